@@ -1,0 +1,51 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+/// A sound clip: 16-bit signed mono PCM at kAudioRate.
+inline constexpr int kAudioRate = 44100;
+using ClipId = uint32_t;  ///< 0 = no clip
+struct Clip {
+    std::string name;
+    std::vector<int16_t> samples;
+};
+
+/// The sound device as the engine sees it. Sources are identified by a stable 64-bit key.
+class AudioService {
+public:
+    virtual ~AudioService() = default;
+    /// Hands over a synthesised clip; called once per clip at load, ids are dense from 1.
+    virtual void load_clip(ClipId id, const Clip& clip) = 0;
+    /// Starts `clip` on `source` from its beginning (a playing source restarts).
+    virtual void play(uint64_t source, ClipId clip, float volume, bool loop) = 0;
+    virtual void stop(uint64_t source) = 0;
+    /// Pitch 0 holds the sound where it is; 1 is normal speed.
+    virtual void set_pitch(uint64_t source, float pitch) = 0;
+    /// Mutes or unmutes everything at once (the backend's master switch).
+    virtual void set_master_volume(float v) { (void)v; }
+};
+
+/// Records every call; used headless and in tests.
+class RecordingAudio : public AudioService {
+public:
+    struct Call { enum Kind { Play, Stop, Pitch } kind; uint64_t source; ClipId clip; float value; };
+    std::vector<Call> calls;
+    std::vector<std::string> clip_names{""};
+    void load_clip(ClipId id, const Clip& clip) override {
+        if (clip_names.size() <= id) clip_names.resize(id + 1);
+        clip_names[id] = clip.name;
+    }
+    void play(uint64_t s, ClipId c, float v, bool) override { calls.push_back({Call::Play, s, c, v}); }
+    void stop(uint64_t s) override { calls.push_back({Call::Stop, s, 0, 0}); }
+    void set_pitch(uint64_t s, float p) override { calls.push_back({Call::Pitch, s, 0, p}); }
+    size_t plays_of(const std::string& name) const {
+        size_t n = 0;
+        for (auto& c : calls) if (c.kind == Call::Play && c.clip < clip_names.size() && clip_names[c.clip] == name) ++n;
+        return n;
+    }
+};
+
+}  // namespace engine
