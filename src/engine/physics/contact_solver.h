@@ -1,6 +1,8 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 #include "engine/physics/collider.h"
 #include "engine/physics/layer_matrix.h"
@@ -33,12 +35,37 @@ public:
     const std::vector<std::pair<uint64_t, uint64_t>>& current_pairs() const { return pairs_; }
 
 private:
+    using Pair = std::pair<uint64_t, uint64_t>;
+    /// World-space bounding box of one proxy.
+    struct Bounds { float min_x, min_y, max_x, max_y; };
+    /// A proxy as the broadphase sees it, stored contiguously per layer.
+    struct Item {
+        Bounds bounds;
+        uint32_t proxy;  ///< index into this update's proxies
+    };
+    /// Inclusive range of grid cells a box covers, clamped to the grid.
+    struct CellRange { uint8_t x0, y0, x1, y1; };
+    /// One layer's items bucketed into the uniform grid, rebuilt by counting sort when needed.
+    struct Grid {
+        std::vector<uint32_t> cell_start;  ///< per cell, offset of its first entry; last entry = total
+        std::vector<uint32_t> entries;     ///< item indices within the layer, grouped by cell
+        bool built = false;                ///< built during the current update
+    };
+
+    static CellRange cells_of(const Bounds& b);
+    void build_grid(int layer);
+    void query_grid(const Item& q, uint32_t q_index, int layer, bool same_layer, std::span<const ContactProxy> proxies);
+    void scan_layer(const Item& q, int layer, std::span<const ContactProxy> proxies);
+    void test_pair(const ContactProxy& a, const ContactProxy& b);
+    void sort_pairs();
+    uint32_t next_stamp();
+
     LayerMatrix layers_;
-    std::vector<std::pair<uint64_t, uint64_t>> pairs_, prev_;
-    // broadphase scratch owned by the implementation
-    struct Grid;
-    std::vector<uint32_t> scratch_a_, scratch_b_, cell_start_, cell_items_, stamp_;
-    std::vector<std::vector<uint32_t>> by_layer_;
+    std::vector<Pair> pairs_, prev_, sort_scratch_;
+    std::array<std::vector<Item>, kMaxLayers> items_;  ///< per layer, in proxy order
+    std::array<Grid, kMaxLayers> grids_;
+    std::vector<CellRange> ranges_;  ///< cells of each item while a grid is built
+    std::vector<uint32_t> stamp_;    ///< last query that met each item of the queried layer
     uint32_t stamp_value_ = 0;
 };
 

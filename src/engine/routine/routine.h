@@ -6,23 +6,21 @@
 
 namespace engine {
 
-class Scheduler;
-
 /// A timed routine: a C++20 coroutine that waits game time with `co_await wait(seconds)`.
 /// Created suspended; Scheduler::begin runs it synchronously up to its first wait.
 /// Frames come from a size-class pool, so steady play allocates nothing.
 class Routine {
 public:
     struct promise_type {
-        Scheduler* scheduler = nullptr;
-        double wake_time = 0;      ///< game clock at which the wait is over
-        uint64_t wait_frame = 0;   ///< frame in which the wait began (a wait never ends in that frame)
-        bool done = false;
+        float wait_seconds = 0;    ///< length of the wait it is suspended in (the scheduler dates it)
+        bool running = false;      ///< on the call stack now, so it cannot be destroyed yet
+        bool cancelled = false;    ///< owner ended while running: destroyed when it next suspends
 
         Routine get_return_object() { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }
         std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { done = true; return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
+        /// Rethrows: the exception leaves Scheduler::begin or run(), and the routine is removed.
         void unhandled_exception();
 
         static void* operator new(std::size_t size);
@@ -49,10 +47,19 @@ private:
 struct WaitSeconds {
     float seconds;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const noexcept;
+    // Suspending always hands control straight back to the scheduler's resume, which reads
+    // this and turns it into a wake time on its own clock; keeping the frame small and this
+    // inline is most of the cost of a resume.
+    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const noexcept {
+        h.promise().wait_seconds = seconds;
+    }
     void await_resume() const noexcept {}
 };
 
 inline WaitSeconds wait(float seconds) { return WaitSeconds{seconds}; }
+// Exact matches for literals: without them `wait(0)` is ambiguous with POSIX ::wait(int*)
+// wherever <sys/wait.h> is visible, and `wait(0.15)` would need a narrowing pick.
+inline WaitSeconds wait(double seconds) { return WaitSeconds{static_cast<float>(seconds)}; }
+inline WaitSeconds wait(int seconds) { return WaitSeconds{static_cast<float>(seconds)}; }
 
 }  // namespace engine

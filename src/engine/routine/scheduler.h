@@ -9,6 +9,8 @@ namespace engine {
 
 /// Runs timed routines on game time, in the order they were begun.
 /// Each routine has an owner key; when the owner is gone the routine's frame is destroyed.
+/// Single-threaded. begin, end_orphans and clear may be called from inside a running routine;
+/// run() called from inside one does nothing.
 class Scheduler {
 public:
     Scheduler() = default;
@@ -28,28 +30,44 @@ public:
     /// the wait began in), in begin order. Routines begun meanwhile wait for the next run.
     void run();
 
-    /// Destroys every routine whose owner `alive(owner)` reports false.
+    /// Destroys every routine whose owner `alive(owner)` reports false. A routine that is
+    /// running right now (it called this) is destroyed as soon as it next suspends.
     template <class Alive>
     void end_orphans(Alive&& alive) {
-        for (auto& e : entries_) if (e.handle && !alive(e.owner)) { e.handle.destroy(); e.handle = {}; }
+        // Index loop: `alive` may be game code that begins routines.
+        for (size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].handle && !alive(entries_[i].owner)) kill(i);
         compact();
     }
+
+    /// Destroys every routine owned by `owner` (stops all of one object's routines).
+    void end_owned_by(uint64_t owner) { end_orphans([owner](uint64_t k) { return k != owner; }); }
 
     /// Destroys every routine (used when the engine shuts down).
     void clear();
 
-    size_t count() const;
+    /// Routines still alive.
+    size_t count() const { return entries_.size() - dead_; }
 
 private:
     struct Entry {
-        std::coroutine_handle<Routine::promise_type> handle;
+        std::coroutine_handle<Routine::promise_type> handle;  ///< null once ended
         uint64_t owner;
+        double wake_time;     ///< clock at the wait + its length; kept here so the due scan
+        uint64_t wait_frame;  ///< never touches the frames
     };
+    void resume(size_t i);
+    void abandon(size_t i, int depth);
+    void kill(size_t i);
     void compact();
-    std::vector<Entry> entries_;
+
+    std::vector<Entry> entries_;   // begin order; ended entries are dropped by compact()
+    std::vector<uint32_t> due_;    // indices found due at the start of run()
+    size_t dead_ = 0;              // ended entries not yet compacted away
+    int depth_ = 0;                // > 0 while routines run: indices must stay put
+    bool in_run_ = false;
     double now_ = 0;
     uint64_t frame_ = 0;
-    bool running_ = false;
 };
 
 }  // namespace engine

@@ -1,0 +1,99 @@
+#include "app/options.h"
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace app {
+
+const char* usage() {
+    return "usage: novaline [options]\n"
+           "  (no options)            play in a window\n"
+           "  --headless              no window, no audio device, fixed 1/60 s step\n"
+           "  --level N --ship K      start straight in a level (N 1..30, K 1..5)\n"
+           "  --seed S                random seed (default 1)\n"
+           "  --autopilot             a built-in pilot steers by dragging\n"
+           "  --script FILE           scripted input: '<seconds> tap <name>', '<s> press <x> <y>',\n"
+           "                          '<s> move <x> <y>', '<s> release' (x, y in 540x960 screen pixels)\n"
+           "  --seconds T             stop after T seconds\n"
+           "  --settings FILE         stored-settings file (default: the preference folder)\n"
+           "  --screenshot FILE.png   write the last frame as PNG at exit\n"
+           "  --report                print one JSON line with the game state at exit\n"
+           "  --content DIR           content folder (default: the one built with the game)\n"
+           "  --check-content [DIR]   check all content and exit (non-zero on errors)\n"
+           "  --help                  this text\n";
+}
+
+namespace {
+bool to_int(const char* s, long long lo, long long hi, long long& out) {
+    const char* end = s + std::strlen(s);
+    auto r = std::from_chars(s, end, out);
+    return r.ec == std::errc() && r.ptr == end && out >= lo && out <= hi;
+}
+}  // namespace
+
+bool parse_options(int argc, const char* const* argv, Options& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) { error = a + " needs " + what; return nullptr; }
+            return argv[++i];
+        };
+        long long n = 0;
+        if (a == "--headless") o.headless = true;
+        else if (a == "--autopilot") o.autopilot = true;
+        else if (a == "--report") o.report = true;
+        else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--level") {
+            const char* v = value("a level number");
+            if (!v) return false;
+            if (!to_int(v, 1, 30, n)) { error = std::string("--level wants a level from 1 to 30, not \"") + v + "\""; return false; }
+            o.level = int(n);
+        } else if (a == "--ship") {
+            const char* v = value("a ship number");
+            if (!v) return false;
+            if (!to_int(v, 1, 5, n)) { error = std::string("--ship wants a ship from 1 to 5, not \"") + v + "\""; return false; }
+            o.ship = int(n);
+        } else if (a == "--seed") {
+            const char* v = value("a number");
+            if (!v) return false;
+            if (!to_int(v, 0, INT64_MAX, n)) { error = std::string("--seed wants a whole number >= 0, not \"") + v + "\""; return false; }
+            o.seed = uint64_t(n);
+            o.seed_given = true;
+        } else if (a == "--seconds") {
+            const char* v = value("a number of seconds");
+            if (!v) return false;
+            char* end = nullptr;
+            double d = std::strtod(v, &end);
+            if (!end || *end || !std::isfinite(d) || d < 0) { error = std::string("--seconds wants a number >= 0, not \"") + v + "\""; return false; }
+            o.seconds = d;
+        } else if (a == "--script") {
+            const char* v = value("a file");
+            if (!v) return false;
+            o.script = v;
+        } else if (a == "--settings") {
+            const char* v = value("a file");
+            if (!v) return false;
+            o.settings = v;
+        } else if (a == "--screenshot") {
+            const char* v = value("a .png file");
+            if (!v) return false;
+            o.screenshot = v;
+        } else if (a == "--content") {
+            const char* v = value("a folder");
+            if (!v) return false;
+            o.content_dir = v;
+        } else if (a == "--check-content") {
+            o.check_content = true;
+            if (i + 1 < argc && argv[i + 1][0] != '-') o.content_dir = argv[++i];
+        } else {
+            error = "unknown option \"" + a + "\"";
+            return false;
+        }
+    }
+    if ((o.level == 0) != (o.ship == 0)) {
+        // One without the other is fine: the missing one comes from the stored progress.
+    }
+    return true;
+}
+
+}  // namespace app

@@ -1,0 +1,59 @@
+#include "app/script.h"
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace app {
+
+bool load_script(const std::string& path, std::vector<ScriptStep>& out, std::string& error) {
+    std::ifstream in(path);
+    if (!in) { error = path + ": cannot be read"; return false; }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return parse_script(ss.str(), path, out, error);
+}
+
+bool parse_script(const std::string& text, const std::string& path, std::vector<ScriptStep>& out, std::string& error) {
+    std::istringstream lines(text);
+    std::string line;
+    int n = 0;
+    while (std::getline(lines, line)) {
+        ++n;
+        if (auto h = line.find('#'); h != std::string::npos) line.resize(h);
+        std::istringstream w(line);
+        std::string at_s, verb;
+        if (!(w >> at_s)) continue;  // blank line
+        auto fail = [&](const std::string& what) { error = path + ":" + std::to_string(n) + ": " + what; return false; };
+        char* end = nullptr;
+        double at = std::strtod(at_s.c_str(), &end);
+        if (!end || *end || !std::isfinite(at) || at < 0) return fail("expected a time in seconds, got \"" + at_s + "\"");
+        if (!(w >> verb)) return fail("expected tap, press, move or release after the time");
+        ScriptStep s;
+        s.at = at;
+        if (verb == "tap") {
+            s.kind = ScriptStep::Kind::Tap;
+            std::getline(w >> std::ws, s.name);
+            while (!s.name.empty() && std::isspace(static_cast<unsigned char>(s.name.back()))) s.name.pop_back();
+            if (s.name.empty()) return fail("tap needs an object name");
+        } else if (verb == "press" || verb == "move") {
+            s.kind = verb == "press" ? ScriptStep::Kind::Press : ScriptStep::Kind::Move;
+            float x, y;
+            if (!(w >> x >> y) || !std::isfinite(x) || !std::isfinite(y)) return fail(verb + " needs x and y in screen pixels");
+            s.pos = {x, y};
+            std::string extra;
+            if (w >> extra) return fail("unexpected \"" + extra + "\"");
+        } else if (verb == "release") {
+            s.kind = ScriptStep::Kind::Release;
+            std::string extra;
+            if (w >> extra) return fail("unexpected \"" + extra + "\"");
+        } else {
+            return fail("unknown step \"" + verb + "\" (expected tap, press, move or release)");
+        }
+        out.push_back(std::move(s));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const ScriptStep& a, const ScriptStep& b) { return a.at < b.at; });
+    return true;
+}
+
+}  // namespace app

@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+#include <vector>
+#include "engine/core/math.h"
+
+namespace app {
+
+/// One scripted input step.
+struct ScriptStep {
+    enum class Kind { Tap, Press, Move, Release };
+    double at = 0;  ///< seconds since the start of the run
+    Kind kind = Kind::Tap;
+    std::string name;     ///< Tap: object name
+    engine::Vec2 pos{};   ///< Press, Move: logical screen pixels
+};
+
+/// Reads a script file; on error returns false with "file:line: what" in `error`.
+bool load_script(const std::string& path, std::vector<ScriptStep>& out, std::string& error);
+bool parse_script(const std::string& text, const std::string& path, std::vector<ScriptStep>& out, std::string& error);
+
+}  // namespace app

@@ -1,0 +1,47 @@
+#pragma once
+// What behaviours use to reach the engine: finding, spawning, destroying, time, randomness,
+// transforms, scenes, pointer and services. All act on Engine::current().
+#include <string_view>
+#include <vector>
+#include "engine/engine.h"
+
+namespace engine {
+
+GameObject* find(std::string_view name);
+void find_all_with_tag(std::string_view tag, std::vector<GameObject*>& out);
+/// Clones a template at a world position with the given rotation (none by default).
+/// An empty template spawns nothing and returns null.
+GameObject* spawn(TemplateRef t, Vec3 position, Vec3 rotation = {});
+void destroy(GameObject& o);
+void set_active(GameObject& o, bool active);
+bool active_in_hierarchy(const GameObject& o);
+void set_parent(GameObject& child, GameObject* parent, bool keep_world = true);
+
+float dt();
+float time_scale();
+void set_time_scale(float s);
+
+int random_int(int a, int b);      ///< both ends included
+float random_float(float a, float b);  ///< both ends possible
+
+Vec3 position(const GameObject& o);
+void set_position(GameObject& o, Vec3 world);
+void translate(GameObject& o, Vec3 delta);
+/// World Euler angles (x and y as stored, z the world heading).
+Vec3 rotation(const GameObject& o);
+void set_rotation(GameObject& o, Vec3 euler);
+
+void load_scene(const std::string& name);
+const std::string& active_scene();
+
+Vec2 pointer_position();
+/// Logical screen point (pixels, origin top-left) with depth z to a world point.
+Vec3 screen_to_world(Vec3 screen);
+
+AdsService& ads();
+LinkOpener& links();
+Settings& settings();
+void quit();
+const nlohmann::json& config();
+
+}  // namespace engine

@@ -1,0 +1,40 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+#include <nlohmann/json.hpp>
+#include "engine/physics/layer_matrix.h"
+#include "engine/render/art.h"
+#include "engine/scene/prefab.h"
+#include "engine/services/audio.h"
+
+namespace engine {
+
+/// Everything loaded from the content folder, checked at load.
+struct ContentDb {
+    std::vector<std::unique_ptr<Prefab>> templates{};  ///< index = TemplateRef id - 1
+    std::vector<std::unique_ptr<Prefab>> scenes{};
+    std::string first_scene;          ///< the scene the application starts with
+    ArtLibrary art;
+    std::vector<Clip> clips{Clip{}};  ///< index = ClipId; 0 = none
+    LayerMatrix layers;
+    nlohmann::json config = nlohmann::json::object();  ///< content/config.json as loaded
+
+    const Prefab* get(uint32_t template_id) const {
+        return template_id >= 1 && template_id <= templates.size() ? templates[template_id - 1].get() : nullptr;
+    }
+    const Prefab* scene(const std::string& name) const {
+        for (auto& s : scenes) if (s->name == name) return s.get();
+        return nullptr;
+    }
+    uint32_t template_id(const std::string& name) const {
+        for (size_t i = 0; i < templates.size(); ++i) if (templates[i]->name == name) return uint32_t(i + 1);
+        return 0;
+    }
+    ClipId clip(const std::string& name) const {
+        for (size_t i = 1; i < clips.size(); ++i) if (clips[i].name == name) return ClipId(i);
+        return 0;
+    }
+};
+
+}  // namespace engine

@@ -1,0 +1,517 @@
+#include "engine/content/loader.h"
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include "engine/audio/synth.h"
+#include "engine/render/art.h"
+
+namespace fs = std::filesystem;
+using ojson = nlohmann::ordered_json;
+
+namespace engine {
+
+namespace {
+
+std::string esc(const std::string& key) {
+    std::string out;
+    for (char c : key) { if (c == '~') out += "~0"; else if (c == '/') out += "~1"; else out += c; }
+    return out;
+}
+
+std::string type_name(const ojson& j) { return j.type_name(); }
+
+/// Reads one content file; throws ContentError with the parser's position on bad JSON.
+template <class J>
+J read_json(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw ContentError(file, "", "cannot be read");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+        return J::parse(ss.str());
+    } catch (const nlohmann::json::parse_error& e) {
+        throw ContentError(file, "", std::string("is not valid JSON (") + e.what() + ")");
+    }
+}
+
+struct Ctx {
+    const std::string& file;
+    ContentDb& db;
+    const BehaviourRegistry& registry;
+    const std::vector<std::string>& template_names;
+    [[noreturn]] void fail(const std::string& ptr, const std::string& msg) const { throw ContentError(file, ptr, msg); }
+};
+
+float num(const Ctx& c, const ojson& j, const std::string& ptr) {
+    if (!j.is_number()) c.fail(ptr, "expected a number, got " + type_name(j));
+    return j.get<float>();
+}
+
+Vec3 vec3(const Ctx& c, const ojson& j, const std::string& ptr, Vec3 fallback, bool number_is_z) {
+    if (j.is_number()) return number_is_z ? Vec3{fallback.x, fallback.y, j.get<float>()} : Vec3{j.get<float>(), j.get<float>(), fallback.z};
+    if (!j.is_array() || j.size() < 2 || j.size() > 3) c.fail(ptr, "expected an array of 2 or 3 numbers");
+    Vec3 v = fallback;
+    v.x = num(c, j[0], ptr + "/0");
+    v.y = num(c, j[1], ptr + "/1");
+    if (j.size() == 3) v.z = num(c, j[2], ptr + "/2");
+    return v;
+}
+
+Vec2 vec2(const Ctx& c, const ojson& j, const std::string& ptr) {
+    if (!j.is_array() || j.size() != 2) c.fail(ptr, "expected an array of 2 numbers");
+    return {num(c, j[0], ptr + "/0"), num(c, j[1], ptr + "/1")};
+}
+
+Color color(const Ctx& c, const ojson& j, const std::string& ptr) {
+    if (j.is_string()) {
+        std::string s = j.get<std::string>();
+        auto hex = [&](size_t i) {
+            auto h = [&](char ch) -> int {
+                if (ch >= '0' && ch <= '9') return ch - '0';
+                if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+                if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+                c.fail(ptr, "expected a colour like \"#rrggbb\" or \"#rrggbbaa\"");
+            };
+            return float(h(s[i]) * 16 + h(s[i + 1])) / 255.0f;
+        };
+        if (s.size() != 7 && s.size() != 9) c.fail(ptr, "expected a colour like \"#rrggbb\" or \"#rrggbbaa\"");
+        if (s[0] != '#') c.fail(ptr, "expected a colour like \"#rrggbb\" or \"#rrggbbaa\"");
+        return {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
+    }
+    if (!j.is_array() || (j.size() != 3 && j.size() != 4)) c.fail(ptr, "expected a colour: \"#rrggbb\" or [r, g, b, a]");
+    Color col{num(c, j[0], ptr + "/0"), num(c, j[1], ptr + "/1"), num(c, j[2], ptr + "/2"), 1};
+    if (j.size() == 4) col.a = num(c, j[3], ptr + "/3");
+    return col;
+}
+
+void check_keys(const Ctx& c, const ojson& j, const std::string& ptr, std::initializer_list<const char*> allowed) {
+    if (!j.is_object()) c.fail(ptr, "expected an object, got " + type_name(j));
+    for (auto& [k, v] : j.items()) {
+        bool ok = false;
+        for (const char* a : allowed) ok = ok || k == a;
+        if (!ok) {
+            std::string list;
+            for (const char* a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
+            c.fail(ptr + "/" + esc(k), "unknown key (expected one of: " + list + ")");
+        }
+    }
+}
+
+ArtId art_ref(const Ctx& c, const ojson& j, const std::string& ptr) {
+    if (!j.is_string()) c.fail(ptr, "expected the name of a piece of art, got " + type_name(j));
+    ArtId id = c.db.art.find(j.get<std::string>());
+    if (!id) c.fail(ptr, "no art named \"" + j.get<std::string>() + "\" in art/");
+    return id;
+}
+
+/// Designer fields from JSON, using the behaviour's own field list.
+class FieldReader final : public Fields {
+public:
+    FieldReader(const Ctx& c, const ojson& j, std::string ptr, const std::vector<std::pair<std::string, int>>& names)
+        : c_(c), j_(j), ptr_(std::move(ptr)), node_names_(names) {}
+
+    void field(const char* n, bool& v) override {
+        if (auto* x = take(n)) { if (!x->is_boolean()) bad(n, "true or false", *x); v = x->get<bool>(); }
+    }
+    void field(const char* n, int& v) override {
+        if (auto* x = take(n)) { if (!x->is_number_integer()) bad(n, "a whole number", *x); v = x->get<int>(); }
+    }
+    void field(const char* n, float& v) override {
+        if (auto* x = take(n)) { if (!x->is_number()) bad(n, "a number", *x); v = x->get<float>(); }
+    }
+    void field(const char* n, std::string& v) override {
+        if (auto* x = take(n)) { if (!x->is_string()) bad(n, "a string", *x); v = x->get<std::string>(); }
+    }
+    void field(const char* n, TemplateRef& v) override { if (auto* x = take(n)) v = tpl(*x, at(n)); }
+    void field(const char* n, ObjectRef& v) override { if (auto* x = take(n)) v = obj(*x, at(n)); }
+    void field(const char* n, SpriteRef& v) override { if (auto* x = take(n)) v = spr(*x, at(n)); }
+    void field(const char* n, std::vector<TemplateRef>& v) override { list(n, v, [&](const ojson& x, const std::string& p) { return tpl(x, p); }); }
+    void field(const char* n, std::vector<ObjectRef>& v) override { list(n, v, [&](const ojson& x, const std::string& p) { return obj(x, p); }); }
+    void field(const char* n, std::vector<SpriteRef>& v) override { list(n, v, [&](const ojson& x, const std::string& p) { return spr(x, p); }); }
+
+    void finish(const std::string& behaviour) {
+        for (auto& [k, v] : j_.items()) {
+            if (!seen_.count(k)) {
+                std::string list;
+                for (auto& s : known_) list += (list.empty() ? "" : ", ") + s;
+                c_.fail(ptr_ + "/" + esc(k), "unknown field of " + behaviour + " (fields: " + (list.empty() ? "none" : list) + ")");
+            }
+        }
+    }
+
+private:
+    std::string at(const char* n) const { return ptr_ + "/" + esc(n); }
+    const ojson* take(const char* n) {
+        known_.push_back(n);
+        auto it = j_.find(n);
+        if (it == j_.end()) return nullptr;
+        seen_.insert(n);
+        return &*it;
+    }
+    [[noreturn]] void bad(const char* n, const char* expected, const ojson& got) const {
+        c_.fail(at(n), std::string("expected ") + expected + ", got " + type_name(got));
+    }
+    template <class T, class F> void list(const char* n, std::vector<T>& v, F&& one) {
+        const ojson* x = take(n);
+        if (!x) return;
+        if (!x->is_array()) c_.fail(at(n), "expected an array, got " + type_name(*x));
+        v.clear();
+        for (size_t i = 0; i < x->size(); ++i) v.push_back(one((*x)[i], at(n) + "/" + std::to_string(i)));
+    }
+    TemplateRef tpl(const ojson& x, const std::string& p) const {
+        if (x.is_null()) return {};
+        if (!x.is_string() || x.get<std::string>().empty() || x.get<std::string>()[0] != '@')
+            c_.fail(p, "expected a template reference like \"@group/Name\" or null");
+        std::string name = x.get<std::string>().substr(1);
+        auto it = std::find(c_.template_names.begin(), c_.template_names.end(), name);
+        if (it == c_.template_names.end()) c_.fail(p, "no template \"" + name + "\" under templates/");
+        return TemplateRef{uint32_t(it - c_.template_names.begin() + 1)};
+    }
+    ObjectRef obj(const ojson& x, const std::string& p) const {
+        if (x.is_null()) return {};
+        if (!x.is_string() || x.get<std::string>().size() < 2 || x.get<std::string>()[0] != '#')
+            c_.fail(p, "expected an object reference like \"#Name\" (an object of this same file) or null");
+        std::string name = x.get<std::string>().substr(1);
+        int found = -1, count = 0;
+        for (auto& [nm, idx] : node_names_) if (nm == name) { found = idx; ++count; }
+        if (count == 0) c_.fail(p, "no object named \"" + name + "\" in this file");
+        if (count > 1) c_.fail(p, "more than one object is named \"" + name + "\" in this file");
+        ObjectRef r;
+        r.local = found;
+        return r;
+    }
+    SpriteRef spr(const ojson& x, const std::string& p) const {
+        if (x.is_null()) return {};
+        return SpriteRef{art_ref(c_, x, p)};
+    }
+
+    const Ctx& c_;
+    const ojson& j_;
+    std::string ptr_;
+    const std::vector<std::pair<std::string, int>>& node_names_;
+    std::set<std::string> seen_;
+    std::vector<std::string> known_;
+};
+
+struct PendingNode {
+    const ojson* json;
+    std::string ptr;
+};
+
+void flatten(const Ctx& c, const ojson& j, const std::string& ptr, int parent, Prefab& out, std::vector<PendingNode>& pend) {
+    check_keys(c, j, ptr, {"name", "tag", "layer", "active", "survive_loads", "canvas", "position", "rotation", "scale",
+                           "sprite", "collider", "audio", "text", "image", "button", "slider", "behaviours", "children", "comment"});
+    PrefabNode n;
+    n.parent = parent;
+    if (auto it = j.find("name"); it != j.end()) {
+        if (!it->is_string()) c.fail(ptr + "/name", "expected a string");
+        n.name = intern(it->get<std::string>());
+    }
+    if (auto it = j.find("tag"); it != j.end()) {
+        if (!it->is_string()) c.fail(ptr + "/tag", "expected a string");
+        n.tag = intern(it->get<std::string>());
+    }
+    auto flag = [&](const char* k, bool& v) {
+        if (auto it = j.find(k); it != j.end()) { if (!it->is_boolean()) c.fail(ptr + "/" + k, "expected true or false"); v = it->get<bool>(); }
+    };
+    flag("active", n.active);
+    flag("survive_loads", n.survive_loads);
+    flag("canvas", n.canvas);
+    if (auto it = j.find("position"); it != j.end()) n.position = vec3(c, *it, ptr + "/position", {}, false);
+    if (auto it = j.find("rotation"); it != j.end()) n.rotation = vec3(c, *it, ptr + "/rotation", {}, true);
+    if (auto it = j.find("scale"); it != j.end()) n.scale = vec3(c, *it, ptr + "/scale", {1, 1, 1}, false);
+    if (auto it = j.find("sprite"); it != j.end()) {
+        std::string p = ptr + "/sprite";
+        check_keys(c, *it, p, {"art", "order", "visible", "color", "grow", "fade"});
+        SpriteRenderer s;
+        if (it->contains("art")) s.sprite = (*it)["art"].is_null() ? 0 : art_ref(c, (*it)["art"], p + "/art");
+        if (it->contains("order")) { if (!(*it)["order"].is_number_integer()) c.fail(p + "/order", "expected a whole number"); s.order = (*it)["order"].get<int>(); }
+        if (it->contains("visible")) { if (!(*it)["visible"].is_boolean()) c.fail(p + "/visible", "expected true or false"); s.visible = (*it)["visible"].get<bool>(); }
+        if (it->contains("color")) s.color = color(c, (*it)["color"], p + "/color");
+        if (it->contains("grow")) s.grow = num(c, (*it)["grow"], p + "/grow");
+        if (it->contains("fade")) s.fade = num(c, (*it)["fade"], p + "/fade");
+        n.sprite = s;
+    }
+    if (auto it = j.find("collider"); it != j.end()) {
+        std::string p = ptr + "/collider";
+        check_keys(c, *it, p, {"box", "circle", "offset", "enabled"});
+        Collider col;
+        if (it->contains("box")) { col.shape.kind = ColliderShape::Kind::Box; col.shape.size = vec2(c, (*it)["box"], p + "/box"); }
+        else if (it->contains("circle")) { col.shape.kind = ColliderShape::Kind::Circle; col.shape.radius = num(c, (*it)["circle"], p + "/circle"); }
+        else c.fail(p, "expected \"box\": [w, h] or \"circle\": r");
+        if (it->contains("offset")) col.shape.offset = vec2(c, (*it)["offset"], p + "/offset");
+        if (it->contains("enabled")) { if (!(*it)["enabled"].is_boolean()) c.fail(p + "/enabled", "expected true or false"); col.enabled = (*it)["enabled"].get<bool>(); }
+        std::string layer = "default";
+        if (auto l = j.find("layer"); l != j.end()) { if (!l->is_string()) c.fail(ptr + "/layer", "expected a layer name"); layer = l->get<std::string>(); }
+        int idx = c.db.layers.index_of(layer);
+        if (idx < 0) c.fail(ptr + "/layer", "no layer \"" + layer + "\" in config.json");
+        col.layer = uint8_t(idx);
+        n.collider = col;
+    } else if (j.contains("layer")) {
+        c.fail(ptr + "/layer", "a layer needs a collider");
+    }
+    if (auto it = j.find("audio"); it != j.end()) {
+        std::string p = ptr + "/audio";
+        check_keys(c, *it, p, {"clip", "volume", "loop", "play_on_start"});
+        AudioSource a;
+        if (!it->contains("clip") || !(*it)["clip"].is_string()) c.fail(p + "/clip", "expected the name of a sound or music");
+        a.clip = c.db.clip((*it)["clip"].get<std::string>());
+        if (!a.clip) c.fail(p + "/clip", "no sound or music named \"" + (*it)["clip"].get<std::string>() + "\"");
+        if (it->contains("volume")) a.volume = num(c, (*it)["volume"], p + "/volume");
+        if (it->contains("loop")) { if (!(*it)["loop"].is_boolean()) c.fail(p + "/loop", "expected true or false"); a.loop = (*it)["loop"].get<bool>(); }
+        if (it->contains("play_on_start")) { if (!(*it)["play_on_start"].is_boolean()) c.fail(p + "/play_on_start", "expected true or false"); n.play_on_start = (*it)["play_on_start"].get<bool>(); }
+        n.audio = a;
+    }
+    if (auto it = j.find("text"); it != j.end()) {
+        std::string p = ptr + "/text";
+        check_keys(c, *it, p, {"text", "size", "color", "align"});
+        TextLabel t;
+        if (it->contains("text")) { if (!(*it)["text"].is_string()) c.fail(p + "/text", "expected a string"); t.text = (*it)["text"].get<std::string>(); }
+        if (it->contains("size")) t.size = num(c, (*it)["size"], p + "/size");
+        if (it->contains("color")) t.color = color(c, (*it)["color"], p + "/color");
+        if (it->contains("align")) {
+            const ojson& a = (*it)["align"];
+            if (a == "left") t.align = -1; else if (a == "center") t.align = 0; else if (a == "right") t.align = 1;
+            else c.fail(p + "/align", "expected \"left\", \"center\" or \"right\"");
+        }
+        n.text = t;
+    }
+    if (auto it = j.find("image"); it != j.end()) {
+        std::string p = ptr + "/image";
+        check_keys(c, *it, p, {"art", "size", "color"});
+        ImageControl im;
+        if (it->contains("art")) im.sprite = (*it)["art"].is_null() ? 0 : art_ref(c, (*it)["art"], p + "/art");
+        if (it->contains("size")) im.size = vec2(c, (*it)["size"], p + "/size");
+        if (it->contains("color")) im.color = color(c, (*it)["color"], p + "/color");
+        n.image = im;
+    }
+    if (auto it = j.find("slider"); it != j.end()) {
+        std::string p = ptr + "/slider";
+        check_keys(c, *it, p, {"size", "value", "back", "fill", "back_art"});
+        Slider s;
+        if (it->contains("size")) s.size = vec2(c, (*it)["size"], p + "/size");
+        if (it->contains("value")) s.value = num(c, (*it)["value"], p + "/value");
+        if (it->contains("back")) s.back = color(c, (*it)["back"], p + "/back");
+        if (it->contains("fill")) s.fill = color(c, (*it)["fill"], p + "/fill");
+        if (it->contains("back_art")) s.back_art = art_ref(c, (*it)["back_art"], p + "/back_art");
+        n.slider = s;
+    }
+    if (auto it = j.find("button"); it != j.end()) {
+        std::string p = ptr + "/button";
+        check_keys(c, *it, p, {"size", "behaviour", "call", "target"});
+        Button b;
+        if (it->contains("size")) b.size = vec2(c, (*it)["size"], p + "/size");
+        if (!it->contains("behaviour") || !(*it)["behaviour"].is_string()) c.fail(p + "/behaviour", "expected the name of the behaviour to call");
+        if (!it->contains("call") || !(*it)["call"].is_string()) c.fail(p + "/call", "expected the name of the operation to call");
+        b.behaviour = (*it)["behaviour"].get<std::string>();
+        b.operation = (*it)["call"].get<std::string>();
+        n.button = b;
+    }
+    out.nodes.push_back(std::move(n));
+    pend.push_back({&j, ptr});
+    int self = int(out.nodes.size() - 1);
+    if (auto it = j.find("children"); it != j.end()) {
+        if (!it->is_array()) c.fail(ptr + "/children", "expected an array of objects");
+        for (size_t i = 0; i < it->size(); ++i) flatten(c, (*it)[i], ptr + "/children/" + std::to_string(i), self, out, pend);
+    }
+}
+
+/// Behaviours and references, once every node of the file is known.
+void finish_nodes(const Ctx& c, Prefab& out, const std::vector<PendingNode>& pend) {
+    std::vector<std::pair<std::string, int>> names;
+    for (size_t i = 0; i < out.nodes.size(); ++i) names.emplace_back(name_text(out.nodes[i].name), int(i));
+    for (size_t i = 0; i < out.nodes.size(); ++i) {
+        const ojson& j = *pend[i].json;
+        const std::string& ptr = pend[i].ptr;
+        PrefabNode& n = out.nodes[i];
+        if (auto it = j.find("behaviours"); it != j.end()) {
+            if (!it->is_object()) c.fail(ptr + "/behaviours", "expected an object of behaviour name to fields");
+            for (auto& [bname, fields] : it->items()) {
+                std::string bp = ptr + "/behaviours/" + esc(bname);
+                const BehaviourType* t = c.registry.find(bname);
+                if (!t) c.fail(bp, "unknown behaviour \"" + bname + "\"");
+                if (!fields.is_object()) c.fail(bp, "expected an object of field values");
+                auto proto = t->make_prototype();
+                FieldReader reader(c, fields, bp, names);
+                proto->fields(reader);
+                reader.finish(bname);
+                n.behaviours.push_back(std::move(proto));
+            }
+        }
+        if (n.button) {
+            const ojson& bj = j["button"];
+            int target = int(i);
+            if (bj.contains("target")) {
+                const ojson& t = bj["target"];
+                std::string want = t.is_string() && t.get<std::string>().size() > 1 && t.get<std::string>()[0] == '#' ? t.get<std::string>().substr(1) : "";
+                if (want.empty()) c.fail(ptr + "/button/target", "expected an object reference like \"#Name\"");
+                target = -1;
+                for (auto& [nm, idx] : names) if (nm == want) target = idx;
+                if (target < 0) c.fail(ptr + "/button/target", "no object named \"" + want + "\" in this file");
+                n.button_target = target;
+            }
+            // The bound operation must exist, so a typo fails at load and not at the first tap.
+            bool found = false;
+            std::vector<std::string> ops;
+            for (auto& b : out.nodes[size_t(target)].behaviours) {
+                if (b->type().name() != n.button->behaviour) continue;
+                Operations list;
+                b->operations(list);
+                ops = list.names;
+                found = std::find(ops.begin(), ops.end(), n.button->operation) != ops.end();
+            }
+            if (!found) {
+                if (target > int(i)) continue;  // checked once the target's behaviours are read (below)
+                std::string have;
+                for (auto& o : ops) have += (have.empty() ? "" : ", ") + o;
+                c.fail(ptr + "/button", "the target has no behaviour " + n.button->behaviour + " with operation \"" +
+                                            n.button->operation + "\"" + (have.empty() ? "" : " (it has: " + have + ")"));
+            }
+        }
+    }
+    // Buttons whose target comes later in the file.
+    for (size_t i = 0; i < out.nodes.size(); ++i) {
+        PrefabNode& n = out.nodes[i];
+        if (!n.button || n.button_target <= int(i)) continue;
+        bool found = false;
+        for (auto& b : out.nodes[size_t(n.button_target)].behaviours) {
+            if (b->type().name() != n.button->behaviour) continue;
+            Operations list;
+            b->operations(list);
+            found = std::find(list.names.begin(), list.names.end(), n.button->operation) != list.names.end();
+        }
+        if (!found) c.fail(pend[i].ptr + "/button", "the target has no behaviour " + n.button->behaviour + " with operation \"" + n.button->operation + "\"");
+    }
+}
+
+std::vector<fs::path> files_under(const fs::path& dir) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return out;
+    for (auto& e : fs::recursive_directory_iterator(dir, ec))
+        if (e.is_regular_file() && e.path().extension() == ".json") out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+ContentDb load_content(const std::string& dir, const BehaviourRegistry& registry, const LoadOptions& options,
+                       std::vector<ContentError>& errors) {
+    ContentDb db;
+    fs::path root(dir);
+    auto guard = [&](const std::string& file, auto&& fn) {
+        try { fn(); }
+        catch (const ContentError& e) { errors.push_back(e); }
+        catch (const std::exception& e) { errors.emplace_back(file, "", e.what()); }
+    };
+    if (!fs::is_directory(root)) {
+        errors.emplace_back(dir, "", "is not a content folder");
+        return db;
+    }
+    // config.json: first scene, layers and which layers touch, settings such as the store link.
+    std::string cfg_file = (root / "config.json").string();
+    guard(cfg_file, [&] {
+        ojson cfg = read_json<ojson>(cfg_file);
+        std::vector<std::string> names;
+        Ctx c{cfg_file, db, registry, names};
+        check_keys(c, cfg, "", {"first_scene", "layers", "collide", "store_url", "comment"});
+        if (!cfg.contains("first_scene") || !cfg["first_scene"].is_string()) c.fail("/first_scene", "expected the name of the first scene");
+        db.first_scene = cfg["first_scene"].get<std::string>();
+        if (!cfg.contains("layers") || !cfg["layers"].is_array()) c.fail("/layers", "expected an array of layer names");
+        if (cfg["layers"].size() > size_t(kMaxLayers)) c.fail("/layers", "at most " + std::to_string(kMaxLayers) + " layers");
+        for (size_t i = 0; i < cfg["layers"].size(); ++i) {
+            if (!cfg["layers"][i].is_string()) c.fail("/layers/" + std::to_string(i), "expected a layer name");
+            db.layers.names.push_back(cfg["layers"][i].get<std::string>());
+        }
+        if (cfg.contains("collide")) {
+            const ojson& pairs = cfg["collide"];
+            if (!pairs.is_array()) c.fail("/collide", "expected an array of [layer, layer] pairs");
+            for (size_t i = 0; i < pairs.size(); ++i) {
+                std::string p = "/collide/" + std::to_string(i);
+                if (!pairs[i].is_array() || pairs[i].size() != 2 || !pairs[i][0].is_string() || !pairs[i][1].is_string())
+                    c.fail(p, "expected a pair of layer names");
+                int a = db.layers.index_of(pairs[i][0].get<std::string>()), b = db.layers.index_of(pairs[i][1].get<std::string>());
+                if (a < 0) c.fail(p + "/0", "no layer \"" + pairs[i][0].get<std::string>() + "\"");
+                if (b < 0) c.fail(p + "/1", "no layer \"" + pairs[i][1].get<std::string>() + "\"");
+                db.layers.set(a, b);
+            }
+        }
+        nlohmann::json plain = nlohmann::json::parse(cfg.dump());
+        db.config = plain;
+    });
+    // Art.
+    for (const fs::path& f : files_under(root / "art")) {
+        std::string file = f.string();
+        guard(file, [&] {
+            nlohmann::json j = read_json<nlohmann::json>(file);
+            std::string name = f.stem().string();
+            bool ui = j.is_object() && j.value("space", std::string()) == "ui";
+            float density = ui ? (options.world_pixels_per_unit > 0 ? options.ui_scale : 0.05f)
+                               : (options.world_pixels_per_unit > 0 ? options.world_pixels_per_unit : 2.0f);
+            Art a = rasterize_art(name, j, density);
+            if (options.world_pixels_per_unit <= 0) a.image = {};  // sizes only
+            db.art.add(std::move(a));
+        });
+    }
+    // Sounds and music.
+    auto clips = [&](const char* sub, bool music) {
+        for (const fs::path& f : files_under(root / sub)) {
+            std::string file = f.string();
+            guard(file, [&] {
+                nlohmann::json j = read_json<nlohmann::json>(file);
+                std::string name = f.stem().string();
+                Clip clip;
+                if (options.synthesize_audio) clip = music ? synthesize_music(name, j) : synthesize_sound(name, j);
+                clip.name = name;
+                db.clips.push_back(std::move(clip));
+            });
+        }
+    };
+    clips("sounds", false);
+    clips("music", true);
+    // Templates: names first, so references between templates resolve in any order.
+    std::vector<fs::path> tfiles = files_under(root / "templates");
+    std::vector<std::string> tnames;
+    for (auto& f : tfiles) {
+        std::string rel = fs::relative(f, root / "templates").replace_extension("").generic_string();
+        tnames.push_back(rel);
+        db.templates.push_back(std::make_unique<Prefab>());
+        db.templates.back()->name = rel;
+        db.templates.back()->file = f.string();
+    }
+    for (size_t i = 0; i < tfiles.size(); ++i) {
+        std::string file = tfiles[i].string();
+        guard(file, [&] {
+            ojson j = read_json<ojson>(file);
+            Ctx c{file, db, registry, tnames};
+            Prefab& p = *db.templates[i];
+            std::vector<PendingNode> pend;
+            flatten(c, j, "", -1, p, pend);
+            finish_nodes(c, p, pend);
+        });
+    }
+    for (const fs::path& f : files_under(root / "scenes")) {
+        std::string file = f.string();
+        guard(file, [&] {
+            ojson j = read_json<ojson>(file);
+            Ctx c{file, db, registry, tnames};
+            check_keys(c, j, "", {"objects", "comment"});
+            if (!j.contains("objects") || !j["objects"].is_array()) c.fail("/objects", "expected an array of objects");
+            auto p = std::make_unique<Prefab>();
+            p->name = f.stem().string();
+            p->file = file;
+            std::vector<PendingNode> pend;
+            for (size_t k = 0; k < j["objects"].size(); ++k) flatten(c, j["objects"][k], "/objects/" + std::to_string(k), -1, *p, pend);
+            finish_nodes(c, *p, pend);
+            db.scenes.push_back(std::move(p));
+        });
+    }
+    if (errors.empty() && !db.scene(db.first_scene))
+        errors.emplace_back(cfg_file, "/first_scene", "no scene named \"" + db.first_scene + "\" in scenes/");
+    return db;
+}
+
+}  // namespace engine

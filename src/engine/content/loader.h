@@ -1,0 +1,37 @@
+#pragma once
+#include <stdexcept>
+#include <string>
+#include <vector>
+#include "engine/content/content_db.h"
+#include "engine/scene/behaviour_registry.h"
+
+namespace engine {
+
+/// A content problem: the file, the JSON pointer inside it and what was expected.
+class ContentError : public std::runtime_error {
+public:
+    ContentError(std::string file, std::string pointer, std::string message)
+        : std::runtime_error(file + ": " + (pointer.empty() ? "/" : pointer) + ": " + message),
+          file_(std::move(file)), pointer_(std::move(pointer)), message_(std::move(message)) {}
+    const std::string& file() const { return file_; }
+    const std::string& pointer() const { return pointer_; }
+    const std::string& message() const { return message_; }
+private:
+    std::string file_, pointer_, message_;
+};
+
+struct LoadOptions {
+    /// Pixels per world unit for sprites; 0 = do not rasterise (sizes only, art still checked
+    /// at a tiny density). UI art is rasterised at `ui_scale` pixels per canvas pixel.
+    float world_pixels_per_unit = 0;
+    float ui_scale = 1;
+    /// Synthesise sounds and music (otherwise clips exist by name with no samples).
+    bool synthesize_audio = false;
+};
+
+/// Loads and checks every file of a content folder. Collects every error it finds (one per
+/// file at most) into `errors`; the result is only usable when `errors` is empty.
+ContentDb load_content(const std::string& dir, const BehaviourRegistry& registry, const LoadOptions& options,
+                       std::vector<ContentError>& errors);
+
+}  // namespace engine

@@ -1,0 +1,257 @@
+#include "engine/engine.h"
+#include <algorithm>
+#include <cmath>
+#include "engine/core/log.h"
+
+namespace engine {
+
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine& Engine::current() { return *g_current; }
+bool Engine::has_current() { return g_current != nullptr; }
+
+Engine::Engine(const ContentDb& content, const BehaviourRegistry& registry, EngineServices services, uint64_t seed)
+    : content_(content), registry_(registry), services_(services), random_(seed) {
+    static RecordingAudio silent_audio;
+    static DesktopAds desktop_ads;
+    static RecordingLinks no_links;
+    static Settings memory_settings;
+    if (!services_.audio) services_.audio = &silent_audio;
+    if (!services_.ads) services_.ads = &desktop_ads;
+    if (!services_.links) services_.links = &no_links;
+    if (!services_.settings) services_.settings = &memory_settings;
+    contacts_.set_layers(content.layers);
+    previous_ = g_current;
+    g_current = this;
+}
+
+Engine::~Engine() {
+    Engine* self_prev = previous_;
+    routines_.clear();
+    g_current = self_prev;
+}
+
+bool Engine::load_scene_now(const std::string& name) {
+    const Prefab* scene = content_.scene(name);
+    if (!scene) {
+        log(LogLevel::Error, "no scene named \"" + name + "\"");
+        return false;
+    }
+    world_.remove_all_but_survivors();
+    routines_.end_orphans([this](uint64_t k) { return world_.alive(k); });
+    drag_owner_ = {};
+    pressed_button_ = {};
+    active_scene_ = name;
+    world_.instantiate(*scene);
+    return true;
+}
+
+void Engine::step(float real_dt, std::span<const InputEvent> events) {
+    ++frame_;
+    dt_ = std::min(std::max(real_dt, 0.0f), max_step) * time_scale_;
+    game_time_ += dt_;
+    routines_.set_clock(game_time_, frame_);
+
+    // 1. Platform events (life-cycle here; pointer events are replayed in the pointer phase).
+    for (const InputEvent& e : events) {
+        if (e.kind == InputEvent::Kind::Quit) quit_ = true;
+        if (e.kind == InputEvent::Kind::FocusLost) focus_lost_ = true;
+        if (e.kind == InputEvent::Kind::FocusGained) focus_lost_ = false;
+    }
+    start_phase();          // 2.
+    pointer_phase(events);  // 3.
+    update_phase();         // 4.
+    routines_.run();        // 5.
+    contact_phase();        // 6.
+    if (!pending_scene_.empty()) {  // 7.
+        std::string name = std::move(pending_scene_);
+        pending_scene_.clear();
+        load_scene_now(name);
+    }
+    world_.remove_destroyed();  // 8.
+    routines_.end_orphans([this](uint64_t k) { return world_.alive(k); });
+    for (auto& t : world_.removed_collider_tags()) ghost_tags_.push_back(t);
+    world_.removed_collider_tags().clear();
+    services_.settings->flush();
+}
+
+void Engine::start_phase() {
+    auto& pending = world_.pending_start();
+    // Index loop: objects created by a start step join this same phase.
+    for (size_t i = 0; i < pending.size(); ++i) {
+        GameObject* o = world_.get(pending[i]);
+        if (!o || o->started || o->destroyed || !world_.active_in_hierarchy(*o)) continue;
+        o->started = true;
+        for (size_t b = 0; b < o->behaviours.size(); ++b) o->behaviours[b]->start();
+    }
+    std::erase_if(pending, [this](Handle h) {
+        GameObject* o = world_.get(h);
+        return !o || o->started || o->destroyed;
+    });
+}
+
+void Engine::pointer_phase(std::span<const InputEvent> events) {
+    for (const std::string& name : taps_) {
+        GameObject* o = world_.find(intern(name));
+        std::string why;
+        if (!o) messages_.push_back("tap: no active object named \"" + name + "\"");
+        else if (!click(*o, &why)) messages_.push_back("tap \"" + name + "\": " + why);
+    }
+    taps_.clear();
+    for (const InputEvent& e : events) {
+        switch (e.kind) {
+        case InputEvent::Kind::PointerDown: {
+            pointer_ = e.pos;
+            pointer_held_ = true;
+            if (GameObject* b = hit_button(e.pos)) {
+                pressed_button_ = b->self;
+                b->button->pressed = true;
+            } else if (GameObject* d = hit_draggable(e.pos)) {
+                drag_owner_ = d->self;
+            }
+            break;
+        }
+        case InputEvent::Kind::PointerMove:
+            pointer_ = e.pos;
+            break;
+        case InputEvent::Kind::PointerUp: {
+            pointer_ = e.pos;
+            pointer_held_ = false;
+            if (GameObject* b = world_.get(pressed_button_)) {
+                b->button->pressed = false;
+                if (hit_button(e.pos) == b) click(*b);
+            }
+            pressed_button_ = {};
+            if (GameObject* d = world_.get(drag_owner_)) {
+                drag_owner_ = {};
+                for (Behaviour* beh : d->behaviours) if (beh->wants_pointer()) beh->on_release();
+            }
+            drag_owner_ = {};
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (GameObject* d = world_.get(drag_owner_)) {
+        for (Behaviour* beh : d->behaviours) if (beh->wants_pointer()) beh->on_drag();
+    }
+}
+
+void Engine::update_phase() {
+    auto order = world_.order();
+    size_t n = order.size();  // objects spawned now start next frame
+    for (size_t i = 0; i < n; ++i) {
+        GameObject* o = world_.get(world_.order()[i]);
+        if (!o || !o->started || o->destroyed || !world_.active_in_hierarchy(*o)) continue;
+        if (o->sprite) o->sprite->age += dt_;
+        for (size_t b = 0; b < o->behaviours.size(); ++b) o->behaviours[b]->update();
+    }
+}
+
+void Engine::contact_phase() {
+    proxies_.clear();
+    for (Handle h : world_.order()) {
+        GameObject* o = world_.get(h);
+        if (!o || !o->collider || !o->collider->enabled || !o->started || !world_.active_in_hierarchy(*o)) continue;
+        const Collider& c = *o->collider;
+        Affine wm = world_.world_matrix(*o);
+        ContactProxy p;
+        p.key = o->self.key();
+        p.layer = c.layer;
+        p.kind = c.shape.kind;
+        p.center = wm.apply(c.shape.offset);
+        float sx = std::sqrt(wm.a * wm.a + wm.b * wm.b), sy = std::sqrt(wm.c * wm.c + wm.d * wm.d);
+        if (c.shape.kind == ColliderShape::Kind::Box) {
+            p.half = {c.shape.size.x * 0.5f * sx, c.shape.size.y * 0.5f * sy};
+            p.axis = sx > 0 ? Vec2{wm.a / sx, wm.b / sx} : Vec2{1, 0};
+        } else {
+            p.half = {c.shape.radius * std::max(sx, sy), 0};
+        }
+        proxies_.push_back(p);
+    }
+    contacts_.update(proxies_, events_);
+    auto resolve = [this](uint64_t key) -> GameObject* {
+        if (GameObject* o = world_.get(Handle::from_key(key))) return o;
+        for (auto& [k, tag] : ghost_tags_) {
+            if (k == key) { ghost_.tag = tag; ghost_.self = Handle::from_key(key); return &ghost_; }
+        }
+        return nullptr;
+    };
+    for (const ContactEvent& e : events_) {
+        for (int side = 0; side < 2; ++side) {
+            GameObject* self = world_.get(Handle::from_key(side == 0 ? e.a : e.b));
+            if (!self) continue;
+            GameObject* other = resolve(side == 0 ? e.b : e.a);
+            if (!other) continue;
+            // Callbacks may spawn; behaviours vector of `self` is not changed by that.
+            for (size_t b = 0; b < self->behaviours.size(); ++b) {
+                Behaviour* beh = self->behaviours[b];
+                switch (e.kind) {
+                case ContactEvent::Kind::Begin: beh->on_trigger_begin(*other); break;
+                case ContactEvent::Kind::Stay: beh->on_trigger_stay(*other); break;
+                case ContactEvent::Kind::End: beh->on_trigger_end(*other); break;
+                }
+            }
+        }
+    }
+    ghost_tags_.clear();
+}
+
+GameObject* Engine::hit_button(Vec2 screen) {
+    // Topmost first: later objects in creation order draw on top.
+    auto order = world_.order();
+    for (size_t i = order.size(); i-- > 0;) {
+        GameObject* o = world_.get(order[i]);
+        if (!o || !o->button || !o->button->interactable || !o->in_canvas || !world_.active_in_hierarchy(*o)) continue;
+        Vec3 p = world_.position(*o);
+        Vec2 s = world_.lossy_scale(*o);
+        Vec2 c{kLogicalWidth * 0.5f + p.x, kLogicalHeight * 0.5f - p.y};
+        float hw = std::fabs(o->button->size.x * s.x) * 0.5f, hh = std::fabs(o->button->size.y * s.y) * 0.5f;
+        if (std::fabs(screen.x - c.x) <= hw && std::fabs(screen.y - c.y) <= hh) return o;
+    }
+    return nullptr;
+}
+
+GameObject* Engine::hit_draggable(Vec2 screen) {
+    Vec2 w = camera_.screen_to_world(screen);
+    for (Handle h : world_.order()) {
+        GameObject* o = world_.get(h);
+        if (!o || !o->collider || !o->collider->enabled || !o->started || !world_.active_in_hierarchy(*o)) continue;
+        bool wants = false;
+        for (Behaviour* b : o->behaviours) wants = wants || b->wants_pointer();
+        if (!wants) continue;
+        Affine m = world_.world_matrix(*o);
+        const ColliderShape& s = o->collider->shape;
+        Vec2 c = m.apply(s.offset);
+        float sx = std::sqrt(m.a * m.a + m.b * m.b), sy = std::sqrt(m.c * m.c + m.d * m.d);
+        Vec2 d = w - c;
+        if (s.kind == ColliderShape::Kind::Circle) {
+            if (length(d) <= s.radius * std::max(sx, sy)) return o;
+        } else {
+            Vec2 ax = sx > 0 ? Vec2{m.a / sx, m.b / sx} : Vec2{1, 0};
+            float lx = d.x * ax.x + d.y * ax.y, ly = -d.x * ax.y + d.y * ax.x;
+            if (std::fabs(lx) <= s.size.x * 0.5f * sx && std::fabs(ly) <= s.size.y * 0.5f * sy) return o;
+        }
+    }
+    return nullptr;
+}
+
+bool Engine::click(GameObject& o, std::string* why) {
+    if (!o.button) { if (why) *why = "it is not a button"; return false; }
+    if (!o.button->interactable) { if (why) *why = "it is not interactable"; return false; }
+    GameObject* target = o.button->target ? world_.get(Handle::from_key(o.button->target)) : &o;
+    if (!target) { if (why) *why = "its target object is gone"; return false; }
+    for (Behaviour* b : target->behaviours) {
+        if (b->type().name() != o.button->behaviour) continue;
+        Operations call(o.button->operation);
+        b->operations(call);
+        if (call.found) return true;
+    }
+    if (why) *why = "no behaviour " + o.button->behaviour + " with operation " + o.button->operation;
+    return false;
+}
+
+}  // namespace engine

@@ -1,0 +1,139 @@
+#pragma once
+#include <span>
+#include <string>
+#include <vector>
+#include "engine/content/content_db.h"
+#include "engine/core/random.h"
+#include "engine/physics/contact_solver.h"
+#include "engine/render/draw_list.h"
+#include "engine/routine/scheduler.h"
+#include "engine/scene/world.h"
+#include "engine/services/platform.h"
+#include "engine/services/services.h"
+#include "engine/storage/settings.h"
+
+namespace engine {
+
+/// The services a running engine talks to; all must outlive the engine.
+struct EngineServices {
+    AudioService* audio = nullptr;
+    AdsService* ads = nullptr;
+    LinkOpener* links = nullptr;
+    Settings* settings = nullptr;
+};
+
+/// Orthographic main camera: world view centred on `center`, `height` units tall, 9:16.
+struct Camera {
+    Vec2 center{0, -1};
+    float height = 18;
+    float pixels_per_unit() const { return kLogicalHeight / height; }
+    Vec2 world_to_screen(Vec2 w) const {
+        float ppu = pixels_per_unit();
+        return {kLogicalWidth * 0.5f + (w.x - center.x) * ppu, kLogicalHeight * 0.5f - (w.y - center.y) * ppu};
+    }
+    Vec2 screen_to_world(Vec2 s) const {
+        float ppu = pixels_per_unit();
+        return {center.x + (s.x - kLogicalWidth * 0.5f) / ppu, center.y - (s.y - kLogicalHeight * 0.5f) / ppu};
+    }
+};
+
+/// The engine: one world, its routines, contacts, time, input and scene flow.
+/// One frame of `step` runs: events, start, pointer, update, routines, contacts, scene load,
+/// removal of destroyed objects; drawing is built separately by `build_draw_list`.
+class Engine {
+public:
+    Engine(const ContentDb& content, const BehaviourRegistry& registry, EngineServices services, uint64_t seed = 1);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// The engine behaviours talk to (the most recently created one that is still alive).
+    static Engine& current();
+    static bool has_current();
+
+    World& world() { return world_; }
+    Scheduler& routines() { return routines_; }
+    ContactSolver& contacts() { return contacts_; }
+    Random& random() { return random_; }
+    const ContentDb& content() const { return content_; }
+    const BehaviourRegistry& registry() const { return registry_; }
+    AudioService& audio() { return *services_.audio; }
+    AdsService& ads() { return *services_.ads; }
+    LinkOpener& links() { return *services_.links; }
+    Settings& settings() { return *services_.settings; }
+    Camera& camera() { return camera_; }
+
+    // Time.
+    float dt() const { return dt_; }
+    float time_scale() const { return time_scale_; }
+    void set_time_scale(float s) { time_scale_ = s; }
+    double game_time() const { return game_time_; }
+    uint64_t frame_count() const { return frame_; }
+    /// Longest real frame step used (slow frames are slowed down rather than skipped).
+    float max_step = 1.0f / 20.0f;
+
+    // Scenes.
+    /// Loads a scene at once (used for the first scene).
+    bool load_scene_now(const std::string& name);
+    /// Requests a scene load; it happens after this frame's contacts.
+    void load_scene(const std::string& name) { pending_scene_ = name; }
+    const std::string& active_scene() const { return active_scene_; }
+
+    // Frame.
+    void step(float real_dt, std::span<const InputEvent> events);
+    void build_draw_list(DrawList& out);
+
+    // Pointer and taps.
+    Vec2 pointer_position() const { return pointer_; }
+    bool pointer_held() const { return pointer_held_; }
+    /// Presses the active button named `name` in the next pointer phase (scripts and tests).
+    void queue_tap(const std::string& name) { taps_.push_back(name); }
+    /// Calls a button's bound operation now; false with a reason when it cannot.
+    bool click(GameObject& button_object, std::string* why = nullptr);
+
+    bool quit_requested() const { return quit_; }
+    void request_quit() { quit_ = true; }
+    bool focus_lost() const { return focus_lost_; }
+
+    /// Messages from taps that found nothing, for the app to print.
+    std::vector<std::string>& messages() { return messages_; }
+
+private:
+    void start_phase();
+    void pointer_phase(std::span<const InputEvent> events);
+    void update_phase();
+    void contact_phase();
+    GameObject* hit_button(Vec2 screen);
+    GameObject* hit_draggable(Vec2 screen);
+
+    const ContentDb& content_;
+    const BehaviourRegistry& registry_;
+    EngineServices services_;
+    World world_;
+    Scheduler routines_;
+    ContactSolver contacts_;
+    Random random_;
+    Camera camera_;
+    Engine* previous_ = nullptr;
+
+    float dt_ = 0, time_scale_ = 1;
+    double game_time_ = 0;
+    uint64_t frame_ = 0;
+    std::string active_scene_, pending_scene_;
+
+    Vec2 pointer_{};
+    bool pointer_held_ = false;
+    Handle drag_owner_{}, pressed_button_{};
+    std::vector<std::string> taps_;
+    bool quit_ = false, focus_lost_ = false;
+
+    std::vector<ContactProxy> proxies_;
+    std::vector<ContactEvent> events_;
+    std::vector<std::pair<uint64_t, NameId>> ghost_tags_;
+    GameObject ghost_;  ///< stands in for a removed object when its contacts end
+    std::vector<std::pair<uint64_t, uint32_t>> sort_scratch_;
+    std::vector<Handle> ui_stack_;
+    std::vector<std::string> messages_;
+};
+
+}  // namespace engine

@@ -1,0 +1,261 @@
+#include "engine/physics/contact_solver.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+// The grid covers the playfield with some margin; anything outside lands in the border cells,
+// which stays correct (clamping keeps overlapping ranges overlapping) but gets slower.
+constexpr float kCellSize = 1.0f;
+constexpr float kGridMinX = -8.0f;
+constexpr float kGridMinY = -14.0f;
+constexpr int kGridW = 16;
+constexpr int kGridH = 28;
+constexpr int kCells = kGridW * kGridH;
+static_assert(kGridW <= 256 && kGridH <= 256, "cell coordinates are stored in bytes");
+
+// Below this many queriers, a straight scan of the other layer beats building its grid.
+constexpr size_t kScanMaxQueriers = 4;
+
+float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+
+// Truncation equals floor once negatives are clamped, and the comparisons are written so
+// NaN and infinities clamp too instead of reaching an undefined float-to-int cast.
+uint8_t cell_coord(float world, float origin, int count) {
+    const float c = (world - origin) * (1.0f / kCellSize);
+    if (!(c >= 0.0f)) return 0;
+    if (c >= float(count)) return uint8_t(count - 1);
+    return uint8_t(c);
+}
+
+bool box_box(const ContactProxy& a, const ContactProxy& b) {
+    // Separating axes are the two boxes' own axes. In 2D the relative rotation has only two
+    // distinct entries, |cos| and |sin| of the angle between the boxes, shared by all four tests.
+    const Vec2 d = b.center - a.center;
+    const Vec2 ay{-a.axis.y, a.axis.x}, by{-b.axis.y, b.axis.x};
+    const float c = std::fabs(dot(a.axis, b.axis));
+    const float s = std::fabs(dot(a.axis, by));
+    const bool on_ax = std::fabs(dot(d, a.axis)) <= a.half.x + b.half.x * c + b.half.y * s;
+    const bool on_ay = std::fabs(dot(d, ay)) <= a.half.y + b.half.x * s + b.half.y * c;
+    const bool on_bx = std::fabs(dot(d, b.axis)) <= b.half.x + a.half.x * c + a.half.y * s;
+    const bool on_by = std::fabs(dot(d, by)) <= b.half.y + a.half.x * s + a.half.y * c;
+    return on_ax & on_ay & on_bx & on_by;
+}
+
+bool circle_circle(const ContactProxy& a, const ContactProxy& b) {
+    const Vec2 d = b.center - a.center;
+    const float r = a.half.x + b.half.x;
+    return dot(d, d) <= r * r;
+}
+
+bool circle_box(const ContactProxy& circle, const ContactProxy& box) {
+    const Vec2 d = circle.center - box.center;
+    const float lx = dot(d, box.axis);
+    const float ly = box.axis.x * d.y - box.axis.y * d.x;
+    const float ex = lx - std::clamp(lx, -box.half.x, box.half.x);
+    const float ey = ly - std::clamp(ly, -box.half.y, box.half.y);
+    const float r = circle.half.x;
+    return ex * ex + ey * ey <= r * r;
+}
+
+}  // namespace
+
+bool overlaps(const ContactProxy& a, const ContactProxy& b) {
+    using K = ColliderShape::Kind;
+    if (a.kind == K::Box && b.kind == K::Box) return box_box(a, b);
+    if (a.kind == K::Circle && b.kind == K::Circle) return circle_circle(a, b);
+    return a.kind == K::Circle ? circle_box(a, b) : circle_box(b, a);
+}
+
+void ContactSolver::clear() {
+    pairs_.clear();
+    prev_.clear();
+}
+
+uint32_t ContactSolver::next_stamp() {
+    if (++stamp_value_ == 0) {
+        // Wrapped after four billion queries: old marks could collide, so wipe them.
+        std::fill(stamp_.begin(), stamp_.end(), 0u);
+        stamp_value_ = 1;
+    }
+    return stamp_value_;
+}
+
+ContactSolver::CellRange ContactSolver::cells_of(const Bounds& b) {
+    return {cell_coord(b.min_x, kGridMinX, kGridW), cell_coord(b.min_y, kGridMinY, kGridH),
+            cell_coord(b.max_x, kGridMinX, kGridW), cell_coord(b.max_y, kGridMinY, kGridH)};
+}
+
+namespace {
+
+bool bounds_meet(const auto& a, const auto& b) {
+    // Non-short-circuit so the scan loops run without hard-to-predict branches.
+    return (a.min_x <= b.max_x) & (b.min_x <= a.max_x) & (a.min_y <= b.max_y) & (b.min_y <= a.max_y);
+}
+
+}  // namespace
+
+void ContactSolver::build_grid(int layer) {
+    Grid& g = grids_[layer];
+    g.built = true;
+    g.cell_start.assign(kCells + 1, 0);
+    const std::vector<Item>& items = items_[layer];
+    ranges_.resize(items.size());
+
+    // Counting sort: count per cell, turn counts into end offsets, then fill backwards so each
+    // cell ends up at [cell_start[c], cell_start[c + 1]) with its items in order.
+    uint32_t total = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const CellRange r = ranges_[i] = cells_of(items[i].bounds);
+        for (int cy = r.y0; cy <= r.y1; ++cy)
+            for (int cx = r.x0; cx <= r.x1; ++cx) ++g.cell_start[cy * kGridW + cx];
+        total += uint32_t(r.x1 - r.x0 + 1) * uint32_t(r.y1 - r.y0 + 1);
+    }
+    for (int c = 1; c < kCells; ++c) g.cell_start[c] += g.cell_start[c - 1];
+    g.cell_start[kCells] = total;
+    g.entries.resize(total);
+    for (size_t i = items.size(); i-- > 0;) {
+        const CellRange r = ranges_[i];
+        for (int cy = r.y0; cy <= r.y1; ++cy)
+            for (int cx = r.x0; cx <= r.x1; ++cx) g.entries[--g.cell_start[cy * kGridW + cx]] = uint32_t(i);
+    }
+}
+
+void ContactSolver::test_pair(const ContactProxy& a, const ContactProxy& b) {
+    if (a.key == b.key || !overlaps(a, b)) return;
+    pairs_.emplace_back(std::min(a.key, b.key), std::max(a.key, b.key));
+}
+
+void ContactSolver::query_grid(const Item& q, uint32_t q_index, int layer, bool same_layer,
+                               std::span<const ContactProxy> proxies) {
+    const Grid& g = grids_[layer];
+    const Item* items = items_[layer].data();
+    const CellRange r = cells_of(q.bounds);
+    const ContactProxy& qp = proxies[q.proxy];
+    // An item spanning several cells is met once per shared cell; the stamp skips repeats.
+    const uint32_t s = next_stamp();
+    for (int cy = r.y0; cy <= r.y1; ++cy) {
+        for (int cx = r.x0; cx <= r.x1; ++cx) {
+            const int c = cy * kGridW + cx;
+            for (uint32_t k = g.cell_start[c], end = g.cell_start[c + 1]; k < end; ++k) {
+                const uint32_t j = g.entries[k];
+                // Within one layer every pair is seen from both sides; keep the one with q first.
+                if (same_layer && j <= q_index) continue;
+                if (!bounds_meet(q.bounds, items[j].bounds) || stamp_[j] == s) continue;
+                stamp_[j] = s;
+                test_pair(qp, proxies[items[j].proxy]);
+            }
+        }
+    }
+}
+
+void ContactSolver::scan_layer(const Item& q, int layer, std::span<const ContactProxy> proxies) {
+    const ContactProxy& qp = proxies[q.proxy];
+    for (const Item& it : items_[layer])
+        if (bounds_meet(q.bounds, it.bounds)) test_pair(qp, proxies[it.proxy]);
+}
+
+void ContactSolver::sort_pairs() {
+    // Small lists sort fastest by comparison. Large ones get an LSD radix sort: comparison
+    // sorts mispredict on almost every step with data that changes each frame.
+    const size_t n = pairs_.size();
+    if (n < 64) {
+        std::sort(pairs_.begin(), pairs_.end());
+        return;
+    }
+    // Bytes that are equal across every key would be a no-op pass, so they are skipped;
+    // real handles leave most of their high bytes alike.
+    uint64_t vary_first = 0, vary_second = 0;
+    for (const Pair& p : pairs_) {
+        vary_first |= p.first ^ pairs_[0].first;
+        vary_second |= p.second ^ pairs_[0].second;
+    }
+    sort_scratch_.resize(n);
+    for (int pass = 0; pass < 16; ++pass) {
+        // Least significant digit first: all of b, then all of a.
+        const bool of_first = pass >= 8;
+        const int shift = (pass % 8) * 8;
+        if ((((of_first ? vary_first : vary_second) >> shift) & 0xFF) == 0) continue;
+        uint64_t Pair::*field = of_first ? &Pair::first : &Pair::second;
+        std::array<uint32_t, 257> start{};
+        for (const Pair& p : pairs_) ++start[((p.*field >> shift) & 0xFF) + 1];
+        for (int d = 1; d < 257; ++d) start[d] += start[d - 1];
+        for (const Pair& p : pairs_) sort_scratch_[start[(p.*field >> shift) & 0xFF]++] = p;
+        pairs_.swap(sort_scratch_);
+    }
+}
+
+void ContactSolver::update(std::span<const ContactProxy> proxies, std::vector<ContactEvent>& out) {
+    out.clear();
+    std::swap(pairs_, prev_);
+    pairs_.clear();
+
+    // Layers that interact with anything at all; the rest never need bounds or grids.
+    std::bitset<kMaxLayers> live;
+    for (int a = 0; a < kMaxLayers; ++a)
+        for (int b = 0; b < kMaxLayers; ++b)
+            if (layers_.test(a, b)) live.set(a);
+
+    for (auto& items : items_) items.clear();
+    for (Grid& g : grids_) g.built = false;
+
+    for (uint32_t i = 0; i < proxies.size(); ++i) {
+        const ContactProxy& p = proxies[i];
+        // Layers past the matrix cannot interact with anything.
+        if (p.layer >= kMaxLayers || !live.test(p.layer)) continue;
+        // A circle is bounded like an unrotated box of its radius; selecting rather than
+        // branching keeps mixed bullet kinds from stalling this loop.
+        const bool circle = p.kind == ColliderShape::Kind::Circle;
+        const float c = circle ? 1.0f : std::fabs(p.axis.x);
+        const float s = circle ? 0.0f : std::fabs(p.axis.y);
+        const float hy = circle ? p.half.x : p.half.y;
+        const float ex = p.half.x * c + hy * s;
+        const float ey = p.half.x * s + hy * c;
+        items_[p.layer].push_back({{p.center.x - ex, p.center.y - ey, p.center.x + ex, p.center.y + ey}, i});
+    }
+
+    for (int la = 0; la < kMaxLayers; ++la) {
+        if (items_[la].empty()) continue;
+        for (int lb = la; lb < kMaxLayers; ++lb) {
+            if (items_[lb].empty() || !layers_.test(la, lb)) continue;
+            const bool same = la == lb;
+            // Walk the smaller layer and look each one up in the larger layer's grid.
+            int small = la, large = lb;
+            if (items_[small].size() > items_[large].size()) std::swap(small, large);
+            const std::vector<Item>& queriers = items_[small];
+            if (!same && queriers.size() <= kScanMaxQueriers && !grids_[large].built) {
+                for (const Item& q : queriers) scan_layer(q, large, proxies);
+                continue;
+            }
+            if (!grids_[large].built) build_grid(large);
+            if (stamp_.size() < items_[large].size()) stamp_.resize(items_[large].size(), 0u);
+            for (uint32_t q = 0; q < queriers.size(); ++q) query_grid(queriers[q], q, large, same, proxies);
+        }
+    }
+
+    sort_pairs();
+    // Only a repeated key (which callers should not send) could produce the same pair twice.
+    pairs_.erase(std::unique(pairs_.begin(), pairs_.end()), pairs_.end());
+
+    // Both lists are sorted, so one merge yields every event already in (a, b) order.
+    size_t i = 0, j = 0;
+    while (i < pairs_.size() || j < prev_.size()) {
+        if (j == prev_.size() || (i < pairs_.size() && pairs_[i] < prev_[j])) {
+            out.push_back({ContactEvent::Kind::Begin, pairs_[i].first, pairs_[i].second});
+            ++i;
+        } else if (i == pairs_.size() || prev_[j] < pairs_[i]) {
+            out.push_back({ContactEvent::Kind::End, prev_[j].first, prev_[j].second});
+            ++j;
+        } else {
+            out.push_back({ContactEvent::Kind::Stay, pairs_[i].first, pairs_[i].second});
+            ++i;
+            ++j;
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,117 @@
+// Turns the world into the frame's draw list: world sprites sorted by order, then each
+// canvas tree depth-first (parents under their children).
+#include <algorithm>
+#include <cmath>
+#include "engine/engine.h"
+
+namespace engine {
+
+namespace {
+Color faded(Color c, const SpriteRenderer& s) {
+    if (s.fade > 0) c.a = std::min(c.a, 1.0f) * std::max(0.0f, 1.0f - s.fade * s.age);
+    return c;
+}
+}  // namespace
+
+void Engine::build_draw_list(DrawList& out) {
+    out.reset();
+    const float ppu = camera_.pixels_per_unit();
+    sort_scratch_.clear();
+    auto order = world_.order();
+    for (uint32_t i = 0; i < order.size(); ++i) {
+        GameObject* o = world_.get(order[i]);
+        if (!o || !o->sprite || !o->sprite->visible || !o->sprite->sprite || o->in_canvas) continue;
+        if (!world_.active_in_hierarchy(*o)) continue;
+        // Sort key: order, then creation sequence (stable, deterministic).
+        sort_scratch_.emplace_back((uint64_t(uint32_t(o->sprite->order + (1 << 30))) << 32) | (o->seq & 0xffffffffu), i);
+    }
+    std::sort(sort_scratch_.begin(), sort_scratch_.end());
+    for (auto& [key, i] : sort_scratch_) {
+        GameObject& o = *world_.get(order[i]);
+        const SpriteRenderer& s = *o.sprite;
+        const Art& art = content_.art.get(s.sprite);
+        Affine m = world_.world_matrix(o);
+        float sx = std::sqrt(m.a * m.a + m.b * m.b), sy = std::sqrt(m.c * m.c + m.d * m.d);
+        bool mirrored = (m.a * m.d - m.b * m.c) < 0;
+        float grow = 1 + s.grow * s.age;
+        DrawCmd c;
+        c.kind = DrawCmd::Kind::Sprite;
+        c.art = s.sprite;
+        c.center = camera_.world_to_screen({m.tx, m.ty});
+        c.size = {art.size.x * sx * ppu * grow * (mirrored ? -1.f : 1.f), art.size.y * sy * ppu * grow};
+        c.angle = std::atan2(m.b, m.a) * kRadToDeg + (mirrored ? 180.0f : 0.0f);
+        if (mirrored) c.angle = std::atan2(-m.b, -m.a) * kRadToDeg;
+        c.color = faded(s.color, s);
+        out.cmds.push_back(c);
+    }
+    // Canvas trees.
+    for (Handle h : order) {
+        GameObject* root = world_.get(h);
+        if (!root || !root->canvas || !root->parent.null() || !root->active) continue;
+        ui_stack_.clear();
+        ui_stack_.push_back(root->self);
+        while (!ui_stack_.empty()) {
+            GameObject* o = world_.get(ui_stack_.back());
+            ui_stack_.pop_back();
+            if (!o || !o->active) continue;
+            Vec3 p = world_.position(*o);
+            Vec2 sc = world_.lossy_scale(*o);
+            Vec2 center{kLogicalWidth * 0.5f + p.x, kLogicalHeight * 0.5f - p.y};
+            float dim = (o->button && o->button->pressed) ? 0.75f : 1.0f;
+            if (o->image && o->image->sprite) {
+                const Art& art = content_.art.get(o->image->sprite);
+                Vec2 size = (o->image->size.x > 0) ? o->image->size : art.size;
+                DrawCmd c;
+                c.art = o->image->sprite;
+                c.center = center;
+                c.size = {size.x * sc.x, size.y * sc.y};
+                c.color = {o->image->color.r * dim, o->image->color.g * dim, o->image->color.b * dim, o->image->color.a};
+                out.cmds.push_back(c);
+            }
+            if (o->sprite && o->sprite->visible && o->sprite->sprite) {
+                const Art& art = content_.art.get(o->sprite->sprite);
+                DrawCmd c;
+                c.art = o->sprite->sprite;
+                c.center = center;
+                c.size = {art.size.x * sc.x, art.size.y * sc.y};
+                c.angle = world_.rotation_z(*o);
+                c.color = faded(o->sprite->color, *o->sprite);
+                out.cmds.push_back(c);
+            }
+            if (o->slider) {
+                const Slider& s = *o->slider;
+                float w = s.size.x * sc.x, hgt = s.size.y * sc.y;
+                float v = std::clamp(s.value, 0.0f, 1.0f);
+                DrawCmd back;
+                back.center = center;
+                back.size = {w, hgt};
+                if (s.back_art) { back.art = s.back_art; } else { back.kind = DrawCmd::Kind::Rect; back.color = s.back; }
+                out.cmds.push_back(back);
+                if (v > 0) {
+                    DrawCmd fill;
+                    fill.kind = DrawCmd::Kind::Rect;
+                    fill.color = s.fill;
+                    float inset = hgt * 0.18f;
+                    float fw = (w - 2 * inset) * v;
+                    fill.size = {fw, hgt - 2 * inset};
+                    fill.center = {center.x - w * 0.5f + inset + fw * 0.5f, center.y};
+                    out.cmds.push_back(fill);
+                }
+            }
+            if (o->text && !o->text->text.empty()) {
+                DrawCmd c;
+                c.kind = DrawCmd::Kind::Text;
+                c.center = center;
+                c.text = o->text->text;
+                c.text_px = o->text->size * std::fabs(sc.y);
+                c.color = o->text->color;
+                c.align = o->text->align;
+                out.cmds.push_back(c);
+            }
+            // Children drawn after (on top of) their parent, in their listed order.
+            for (size_t k = o->children.size(); k-- > 0;) ui_stack_.push_back(o->children[k]);
+        }
+    }
+}
+
+}  // namespace engine

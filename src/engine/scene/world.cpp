@@ -1,0 +1,283 @@
+#include "engine/scene/world.h"
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+World::World() = default;
+
+World::~World() {
+    for (Handle h : order_) {
+        if (GameObject* o = get(h)) {
+            for (Behaviour* b : o->behaviours) b->type().release(b);
+            o->behaviours.clear();
+        }
+    }
+}
+
+GameObject& World::create(NameId name) {
+    uint32_t index;
+    if (!free_.empty()) {
+        index = free_.back();
+        free_.pop_back();
+    } else {
+        if (slots_used_ % kChunk == 0) chunks_.push_back(std::make_unique<GameObject[]>(kChunk));
+        index = slots_used_++;
+    }
+    GameObject& o = slot(index);
+    uint32_t gen = o.self.generation + 1;
+    if (gen == 0) gen = 1;
+    // Reset field by field so the children and behaviour vectors keep their capacity.
+    o.name = name;
+    o.tag = 0;
+    o.active = true;
+    o.survive_loads = false;
+    o.destroyed = false;
+    o.started = false;
+    o.in_canvas = false;
+    o.canvas = false;
+    o.self = Handle{index, gen};
+    o.parent = {};
+    o.children.clear();
+    o.seq = next_seq_++;
+    o.local_position = {};
+    o.local_rotation = {};
+    o.local_scale = {1, 1, 1};
+    o.sprite.reset();
+    o.collider.reset();
+    o.audio.reset();
+    o.text.reset();
+    o.image.reset();
+    o.button.reset();
+    o.slider.reset();
+    o.behaviours.clear();
+    order_.push_back(o.self);
+    pending_start_.push_back(o.self);
+    return o;
+}
+
+GameObject* World::get(Handle h) const {
+    if (h.null() || h.index >= slots_used_) return nullptr;
+    GameObject& o = slot(h.index);
+    return o.self.generation == h.generation ? &o : nullptr;
+}
+
+GameObject* World::instantiate(const Prefab& p, const Vec3* position, const Vec3* rotation) {
+    scratch_.clear();
+    size_t first = scratch_.size();
+    for (const PrefabNode& n : p.nodes) {
+        GameObject& o = create(n.name);
+        o.tag = n.tag;
+        o.active = n.active;
+        o.canvas = n.canvas;
+        o.survive_loads = n.survive_loads;
+        o.local_position = n.position;
+        o.local_rotation = n.rotation;
+        o.local_scale = n.scale;
+        if (n.sprite) o.sprite = n.sprite;
+        if (n.collider) o.collider = n.collider;
+        if (n.audio) { o.audio = n.audio; o.audio->key = o.self.key(); }
+        if (n.text) o.text = n.text;
+        if (n.image) o.image = n.image;
+        if (n.button) o.button = n.button;
+        if (n.slider) o.slider = n.slider;
+        scratch_.push_back(o.self);
+        if (n.parent >= 0) {
+            GameObject& parent = slot(scratch_[first + size_t(n.parent)].index);
+            o.parent = parent.self;
+            parent.children.push_back(o.self);
+            o.in_canvas = parent.in_canvas || parent.canvas;
+        }
+    }
+    struct Remap final : ObjectRefVisitor {
+        const std::vector<Handle>* handles;
+        size_t first;
+        void visit(const char*, ObjectRef& r) override {
+            if (r.local >= 0) { r.handle = (*handles)[first + size_t(r.local)]; r.local = -1; }
+        }
+    } remap;
+    remap.handles = &scratch_;
+    remap.first = first;
+    for (size_t i = 0; i < p.nodes.size(); ++i) {
+        const PrefabNode& n = p.nodes[i];
+        GameObject& o = slot(scratch_[first + i].index);
+        if (o.button && n.button_target >= 0) o.button->target = scratch_[first + size_t(n.button_target)].key();
+        for (const auto& proto : n.behaviours) {
+            Behaviour* b = proto->type().clone(*proto);
+            b->owner_ = o.self;
+            b->fields(remap);
+            o.behaviours.push_back(b);
+        }
+    }
+    if (p.nodes.empty()) return nullptr;
+    GameObject& root = slot(scratch_[first].index);
+    if (position) root.local_position = *position;
+    if (rotation) root.local_rotation = *rotation;
+    for (size_t i = 0; i < p.nodes.size(); ++i) {
+        if (p.nodes[i].play_on_start) {
+            GameObject& o = slot(scratch_[first + i].index);
+            if (o.audio) o.audio->play();
+        }
+    }
+    return &root;
+}
+
+void World::mark_destroyed(GameObject& o) {
+    if (o.destroyed) return;
+    o.destroyed = true;
+    destroy_queue_.push_back(o.self);
+}
+
+void World::destroy(GameObject& o) { mark_destroyed(o); }
+
+void World::remove_now(GameObject& o) {
+    // Children first, from a copy: removing detaches them from this object's list.
+    while (!o.children.empty()) {
+        GameObject* c = get(o.children.back());
+        if (!c) { o.children.pop_back(); continue; }
+        remove_now(*c);
+    }
+    if (GameObject* p = get(o.parent)) {
+        auto& ch = p->children;
+        auto it = std::find(ch.begin(), ch.end(), o.self);
+        if (it != ch.end()) ch.erase(it);
+    }
+    if (o.collider) removed_tags_.emplace_back(o.self.key(), o.tag);
+    if (o.audio && o.audio->loop) o.audio->stop();
+    for (Behaviour* b : o.behaviours) b->type().release(b);
+    o.behaviours.clear();
+    o.self.generation += 1;  // every handle to it reads absent from now on
+    if (o.self.generation == 0) o.self.generation = 1;
+    o.destroyed = true;
+    free_.push_back(o.self.index);
+    order_dirty_ = true;
+}
+
+size_t World::remove_destroyed() {
+    size_t n = 0;
+    for (size_t i = 0; i < destroy_queue_.size(); ++i) {
+        if (GameObject* o = get(destroy_queue_[i])) { remove_now(*o); ++n; }
+    }
+    destroy_queue_.clear();
+    if (order_dirty_) {
+        std::erase_if(order_, [this](Handle h) { return get(h) == nullptr; });
+        std::erase_if(pending_start_, [this](Handle h) { return get(h) == nullptr; });
+        order_dirty_ = false;
+    }
+    return n;
+}
+
+void World::remove_all_but_survivors() {
+    for (size_t i = 0; i < order_.size(); ++i) {
+        GameObject* o = get(order_[i]);
+        if (o && o->parent.null() && !o->survive_loads) remove_now(*o);
+    }
+    destroy_queue_.clear();
+    std::erase_if(order_, [this](Handle h) { return get(h) == nullptr; });
+    std::erase_if(pending_start_, [this](Handle h) { return get(h) == nullptr; });
+    order_dirty_ = false;
+}
+
+static void mark_in_canvas(World& w, GameObject& o, bool in) {
+    o.in_canvas = in;
+    for (Handle h : o.children)
+        if (GameObject* c = w.get(h)) mark_in_canvas(w, *c, in || o.canvas);
+}
+
+void World::set_parent(GameObject& child, GameObject* parent, bool keep_world) {
+    Vec3 pos{};
+    float rot = 0;
+    Vec2 scale{};
+    if (keep_world) { pos = position(child); rot = rotation_z(child); scale = lossy_scale(child); }
+    if (GameObject* old = get(child.parent)) {
+        auto it = std::find(old->children.begin(), old->children.end(), child.self);
+        if (it != old->children.end()) old->children.erase(it);
+    }
+    child.parent = parent ? parent->self : Handle{};
+    if (parent) parent->children.push_back(child.self);
+    mark_in_canvas(*this, child, parent ? (parent->in_canvas || parent->canvas) : false);
+    if (keep_world) {
+        float prot = parent ? rotation_z(*parent) : 0;
+        Vec2 pscale = parent ? lossy_scale(*parent) : Vec2{1, 1};
+        child.local_rotation.z = rot - prot;
+        child.local_scale.x = pscale.x != 0 ? scale.x / pscale.x : scale.x;
+        child.local_scale.y = pscale.y != 0 ? scale.y / pscale.y : scale.y;
+        set_position(child, pos);
+    }
+}
+
+bool World::active_in_hierarchy(const GameObject& o) const {
+    const GameObject* cur = &o;
+    while (cur) {
+        if (!cur->active) return false;
+        cur = get(cur->parent);
+    }
+    return true;
+}
+
+Affine World::world_matrix(const GameObject& o) const {
+    float r = o.local_rotation.z * kDegToRad;
+    float cs = std::cos(r), sn = std::sin(r);
+    Affine local{cs * o.local_scale.x, sn * o.local_scale.x, -sn * o.local_scale.y, cs * o.local_scale.y,
+                 o.local_position.x, o.local_position.y, o.local_position.z};
+    const GameObject* p = get(o.parent);
+    if (!p) return local;
+    Affine pm = world_matrix(*p);
+    Affine m;
+    m.a = pm.a * local.a + pm.c * local.b;
+    m.b = pm.b * local.a + pm.d * local.b;
+    m.c = pm.a * local.c + pm.c * local.d;
+    m.d = pm.b * local.c + pm.d * local.d;
+    Vec2 t = pm.apply({local.tx, local.ty});
+    m.tx = t.x;
+    m.ty = t.y;
+    m.z = pm.z + local.z;
+    return m;
+}
+
+Vec3 World::position(const GameObject& o) const {
+    if (o.parent.null() || !get(o.parent)) return o.local_position;
+    Affine pm = world_matrix(*get(o.parent));
+    Vec2 p = pm.apply(o.local_position.xy());
+    return {p.x, p.y, pm.z + o.local_position.z};
+}
+
+void World::set_position(GameObject& o, Vec3 w) {
+    GameObject* p = get(o.parent);
+    if (!p) { o.local_position = w; return; }
+    Affine pm = world_matrix(*p);
+    float det = pm.a * pm.d - pm.c * pm.b;
+    Vec2 d{w.x - pm.tx, w.y - pm.ty};
+    if (std::fabs(det) < 1e-12f) { o.local_position = {0, 0, w.z - pm.z}; return; }
+    o.local_position = {(pm.d * d.x - pm.c * d.y) / det, (-pm.b * d.x + pm.a * d.y) / det, w.z - pm.z};
+}
+
+float World::rotation_z(const GameObject& o) const {
+    if (o.parent.null() || !get(o.parent)) return o.local_rotation.z;
+    Affine m = world_matrix(o);
+    return std::atan2(m.b, m.a) * kRadToDeg;
+}
+
+Vec2 World::lossy_scale(const GameObject& o) const {
+    Vec2 s{o.local_scale.x, o.local_scale.y};
+    for (const GameObject* p = get(o.parent); p; p = get(p->parent)) { s.x *= p->local_scale.x; s.y *= p->local_scale.y; }
+    return s;
+}
+
+GameObject* World::find(NameId name) const {
+    for (Handle h : order_) {
+        GameObject* o = get(h);
+        if (o && o->name == name && active_in_hierarchy(*o)) return o;
+    }
+    return nullptr;
+}
+
+void World::find_all_with_tag(NameId tag, std::vector<GameObject*>& out) const {
+    out.clear();
+    for (Handle h : order_) {
+        GameObject* o = get(h);
+        if (o && o->tag == tag && active_in_hierarchy(*o)) out.push_back(o);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,84 @@
+#pragma once
+#include <memory>
+#include <span>
+#include <vector>
+#include "engine/scene/behaviour_registry.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/prefab.h"
+
+namespace engine {
+
+/// 2D affine transform: world = m * local.
+struct Affine {
+    float a = 1, b = 0, c = 0, d = 1;  ///< columns: x axis (a, b), y axis (c, d)
+    float tx = 0, ty = 0;
+    float z = 0;                       ///< depth, summed along the hierarchy
+    Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    Vec2 apply_dir(Vec2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
+};
+
+/// Owns every scene object. Storage is chunked so object addresses never move.
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    /// Creates an empty object at the end of the creation order.
+    GameObject& create(NameId name = 0);
+    /// The object, or null if the handle is absent (removed, or null).
+    GameObject* get(Handle h) const;
+    bool alive(uint64_t key) const { return get(Handle::from_key(key)) != nullptr; }
+
+    /// Clones a prefab. For a template the root is placed at `position` with `rotation`;
+    /// returns the root (templates) or the first root (scenes).
+    GameObject* instantiate(const Prefab& p, const Vec3* position = nullptr, const Vec3* rotation = nullptr);
+
+    /// Requests destruction: the object and its children go at the end of the frame.
+    void destroy(GameObject& o);
+    /// Removes everything destroyed this frame; ends their handles. Returns how many went.
+    size_t remove_destroyed();
+    /// Removes every root not marked to survive (and their children) at once.
+    void remove_all_but_survivors();
+    /// Tags of objects with colliders removed by the last removal, for contact ends.
+    std::vector<std::pair<uint64_t, NameId>>& removed_collider_tags() { return removed_tags_; }
+
+    // Hierarchy and transforms.
+    void set_parent(GameObject& child, GameObject* parent, bool keep_world);
+    bool active_in_hierarchy(const GameObject& o) const;
+    Affine world_matrix(const GameObject& o) const;
+    Vec3 position(const GameObject& o) const;
+    void set_position(GameObject& o, Vec3 world);
+    float rotation_z(const GameObject& o) const;  ///< world heading in degrees
+    Vec2 lossy_scale(const GameObject& o) const;
+
+    // Finding: active objects only, in creation order.
+    GameObject* find(NameId name) const;
+    void find_all_with_tag(NameId tag, std::vector<GameObject*>& out) const;
+
+    /// Live objects in creation order (includes ones destroyed this frame, not yet removed).
+    std::span<const Handle> order() const { return order_; }
+    /// Objects created but not started yet, in creation order.
+    std::vector<Handle>& pending_start() { return pending_start_; }
+    size_t count() const { return order_.size(); }
+
+private:
+    static constexpr uint32_t kChunk = 1024;
+    GameObject& slot(uint32_t index) const { return chunks_[index / kChunk][index % kChunk]; }
+    void remove_now(GameObject& o);
+    void mark_destroyed(GameObject& o);
+
+    std::vector<std::unique_ptr<GameObject[]>> chunks_;
+    uint32_t slots_used_ = 0;
+    std::vector<uint32_t> free_;
+    std::vector<Handle> order_;
+    std::vector<Handle> pending_start_;
+    std::vector<Handle> destroy_queue_;
+    std::vector<Handle> scratch_;
+    std::vector<std::pair<uint64_t, NameId>> removed_tags_;
+    uint64_t next_seq_ = 1;
+    bool order_dirty_ = false;
+};
+
+}  // namespace engine

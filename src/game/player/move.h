@@ -1,0 +1,25 @@
+#pragma once
+#include "engine/api.h"
+#include "engine/scene/behaviour.h"
+
+namespace game {
+
+class Manage;
+
+/// The drag target: sits under the pointer while dragged (Manage.Move true) and jumps back
+/// to its rest point when released. Its collider is off for the whole drag, so every drag
+/// begins at the rest point.
+class Move : public engine::Behaviour {
+public:
+    engine::Ref<game::Manage> Manage;
+    engine::Collider* Boxcolider = nullptr;
+
+    static constexpr engine::Vec3 kRest{0, 0, -6};
+
+    void start() override;
+    bool wants_pointer() const override { return true; }
+    void on_drag() override;
+    void on_release() override;
+};
+
+}  // namespace game

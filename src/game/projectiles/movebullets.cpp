@@ -1,0 +1,45 @@
+#include "game/projectiles/movebullets.h"
+#include <cmath>
+#include "game/common/tags.h"
+#include "game/state/manage.h"
+
+namespace game {
+
+using namespace engine;
+
+void Movebullets::start() {
+    Manage.set(find("Manage"));
+    Audio = object().component<AudioSource>();
+    CollisionAudio.set(find("Collisionaudio"));
+    if (Manage->Sound == 0 && Audio) Audio->play();
+    spawn(Fire, position(object()));
+    Vec3 r = rotation(object());
+    set_rotation(object(), {r.x, r.y, Rotate});
+}
+
+void Movebullets::update() {
+    GameObject& self = object();
+    float heading = rotation(self).z * kDegToRad;
+    float step = Speed * dt();
+    translate(self, {std::cos(heading) * step, std::sin(heading) * step, 0});
+    Vec3 p = position(self);
+    if (p.y >= 7.5f || p.y <= -11 || p.x >= 5.5f || p.x <= -5.5f) {
+        spawn(Fire, p);
+        destroy(self);
+    }
+}
+
+void Movebullets::consumed() {
+    spawn(Fire, position(object()));
+    if (Manage->Sound == 0) {
+        if (AudioSource* a = CollisionAudio.get()) a->play();
+    }
+    destroy(object());
+}
+
+void Movebullets::on_trigger_begin(GameObject& other) {
+    if (other.tag == tags().Enemy && Playerbullet) consumed();
+    if (other.tag == tags().Player && Enemybullet) consumed();
+}
+
+}  // namespace game

@@ -1,0 +1,34 @@
+#pragma once
+#include "engine/api.h"
+#include "engine/scene/behaviour.h"
+
+namespace game {
+
+class Manage;
+
+/// A straight bullet of either side: flies on its heading `Rotate`, flashes at spawn, at a
+/// hit and at the field limits, and is consumed by the opposing side.
+class Movebullets : public engine::Behaviour {
+public:
+    bool Playerbullet = false;
+    bool Enemybullet = false;
+    float Speed = 0;
+    engine::TemplateRef Fire;
+    float Rotate = 0;
+    engine::AudioSource* Audio = nullptr;
+    engine::CompRef<engine::AudioSource> CollisionAudio;
+    engine::Ref<game::Manage> Manage;
+
+    void fields(engine::Fields& f) override {
+        f("Playerbullet", Playerbullet); f("Enemybullet", Enemybullet);
+        f("Speed", Speed); f("Fire", Fire); f("Rotate", Rotate);
+    }
+    void start() override;
+    void update() override;
+    void on_trigger_begin(engine::GameObject& other) override;
+
+private:
+    void consumed();
+};
+
+}  // namespace game

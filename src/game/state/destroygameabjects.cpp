@@ -1,0 +1,22 @@
+#include "game/state/destroygameabjects.h"
+#include "game/state/manage.h"
+
+namespace game {
+
+using namespace engine;
+
+void Destroygameabjects::start() {
+    Manage.set(find("Manage"));
+    if (Sound && Manage && Manage->Sound == 0) {
+        Audio = object().component<AudioSource>();
+        if (Audio) Audio->play();
+    }
+    begin(Dest());
+}
+
+Routine Destroygameabjects::Dest() {
+    co_await wait(Destroythis);
+    destroy(object());
+}
+
+}  // namespace game

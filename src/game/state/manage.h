@@ -1,0 +1,76 @@
+#pragma once
+#include <vector>
+#include "engine/api.h"
+#include "engine/scene/behaviour.h"
+
+namespace game {
+
+/// The state object: everything that outlives a scene, the stored progress, the end of a
+/// level (win and lose), the pause menu and the main-menu panels.
+class Manage : public engine::Behaviour {
+public:
+    engine::ObjectRef Myplayer;
+    bool Move = false;
+    int Level = 1;
+    engine::ObjectRef Targetposition;
+    int Score = 0;
+    float Life = 100;
+    int Gun = 1;
+    int Player = 1;
+    int Gem = 0;
+    std::vector<engine::ObjectRef> Items;
+    int Sound = 0;
+    int Lock = 1;
+    int UnlockPlayer2 = 0;
+    int UnlockPlayer3 = 0;
+    int UnlockPlayer4 = 0;
+    int UnlockPlayer5 = 0;
+    engine::TemplateRef Pausemenu;
+    engine::TemplateRef Winmenu;
+    engine::TemplateRef Losemenu;
+    bool End = false;
+
+    void fields(engine::Fields& f) override {
+        f("Level", Level); f("Player", Player); f("Gem", Gem); f("Items", Items); f("Sound", Sound);
+        f("Lock", Lock); f("UnlockPlayer2", UnlockPlayer2); f("UnlockPlayer3", UnlockPlayer3);
+        f("UnlockPlayer4", UnlockPlayer4); f("UnlockPlayer5", UnlockPlayer5);
+        f("Pausemenu", Pausemenu); f("Winmenu", Winmenu); f("Losemenu", Losemenu);
+    }
+    void operations(engine::Operations& o) override {
+        o("Savelock", [this] { Savelock(); });
+        o("SaveLock", [this] { SaveLock(); });
+        o("Saveplayer", [this] { Saveplayer(); });
+        o("Savegem", [this] { Savegem(); });
+        o("Saveplayers", [this] { Saveplayers(); });
+        o("Playersmenu", [this] { Playersmenu(); });
+        o("Showlevelsmenu", [this] { Showlevelsmenu(); });
+        o("Pausebutton", [this] { Pausebutton(); });
+    }
+
+    void start() override;
+
+    void Savelock();
+    void SaveLock();
+    void Saveplayer();
+    void Savegem();
+    void Saveplayers();
+    void Playersmenu();
+    void Showlevelsmenu();
+    void Pausebutton();
+    void Endgame();
+    void Losegame();
+
+    /// The slot, or null when Items is shorter than asked or the slot is empty.
+    engine::GameObject* item(size_t slot) const { return slot < Items.size() ? Items[slot].get() : nullptr; }
+
+private:
+    engine::Routine Logo();
+    engine::Routine Instantiatewinmenu();
+    engine::Routine Instantiatelosemenu();
+    void spawn_menu(engine::TemplateRef menu);
+};
+
+/// The state object's behaviour, found by name; null when there is none.
+Manage* find_manage();
+
+}  // namespace game

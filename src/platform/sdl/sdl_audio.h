@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include "engine/services/audio.h"
+
+namespace engine {
+
+/// Sound through SDL_mixer: one mixer channel per playing source, 32 in all. Without a sound
+/// device (or with sound switched off) every call is a quiet no-op, so the game runs the same.
+class SdlAudio : public AudioService {
+public:
+    explicit SdlAudio(bool enabled);
+    ~SdlAudio() override;
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    /// True when a device is open and sounds are really heard.
+    bool active() const;
+
+    void load_clip(ClipId id, const Clip& clip) override;
+    /// Restarts `source`; when every channel is busy the oldest one-shot sound makes room
+    /// (loops are never cut off for a new sound).
+    void play(uint64_t source, ClipId clip, float volume, bool loop) override;
+    void stop(uint64_t source) override;
+    /// The mixer cannot change speed: 0 pauses the source, anything above resumes it.
+    void set_pitch(uint64_t source, float pitch) override;
+    void set_master_volume(float v) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

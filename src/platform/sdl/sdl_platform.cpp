@@ -1,0 +1,404 @@
+#include "platform/sdl/sdl_platform.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <SDL.h>
+#include <SDL_image.h>
+#include "platform/sdl/letterbox.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/text_cache.h"
+#include "platform/sdl/ttf_font.h"
+
+namespace engine {
+
+namespace {
+
+constexpr size_t kTextCacheEntries = 256;
+constexpr int kTitleBarAllowance = 48;  // window points kept free for decorations and panels
+
+Uint8 to_byte(float v) { return Uint8(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
+/// How far a colour with alpha above 1 is pulled toward white.
+float flash_amount(float a) { return a > 1 ? std::min(1.0f, (a - 1) / 9) * 0.85f : 0.0f; }
+
+/// A colour pulled toward white by `t`; text and rects flash this way (their shape is the colour).
+Color toward_white(Color c, float t) {
+    return {c.r + (1 - c.r) * t, c.g + (1 - c.g) * t, c.b + (1 - c.b) * t, c.a};
+}
+
+/// Linear filtering samples the colour of fully transparent texels next to the shape; give them
+/// their neighbours' colour so scaled edges do not pick up a dark fringe.
+std::vector<uint8_t> bleed_into_transparent(const Image& img) {
+    std::vector<uint8_t> out = img.rgba;
+    const int w = img.width, h = img.height;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            size_t i = (size_t(y) * w + x) * 4;
+            if (img.rgba[i + 3] != 0) continue;
+            int sum[3] = {0, 0, 0}, n = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    size_t j = (size_t(ny) * w + nx) * 4;
+                    if (img.rgba[j + 3] == 0) continue;
+                    for (int c = 0; c < 3; ++c) sum[c] += img.rgba[j + c];
+                    ++n;
+                }
+            if (n > 0)
+                for (int c = 0; c < 3; ++c) out[i + c] = uint8_t(sum[c] / n);
+        }
+    return out;
+}
+
+SDL_Texture* make_texture(SDL_Renderer* r, int w, int h, const std::vector<uint8_t>& rgba) {
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!t) return nullptr;
+    if (SDL_UpdateTexture(t, nullptr, rgba.data(), w * 4) != 0) {
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return t;
+}
+
+}  // namespace
+
+struct SdlPlatform::Impl {
+    /// One art's textures: the picture, and a white silhouette of it for hit flashes.
+    struct ArtTextures {
+        SDL_Texture* picture = nullptr;
+        SDL_Texture* silhouette = nullptr;
+    };
+
+    bool video = false;
+    bool image_lib = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    sdl::TtfFont font;
+    std::unique_ptr<sdl::TextCache> text;
+    std::unique_ptr<SdlAudio> audio;
+    std::vector<ArtTextures> art;
+
+    // A copy of the last presented list (texts in one buffer), so screenshot() can draw it again.
+    bool have_frame = false;
+    Color last_clear;
+    std::vector<DrawCmd> last_cmds;
+    std::string last_text;
+    std::vector<std::pair<uint32_t, uint32_t>> last_text_ranges;  ///< offset, length per command
+
+    // Only the first finger steers; the others are ignored until it lifts.
+    bool finger_down = false;
+    SDL_TouchID touch_id = 0;
+    SDL_FingerID finger_id = 0;
+
+    Uint64 clock_start = 0;
+    double clock_period = 0;
+
+    ~Impl() {
+        text.reset();
+        free_art();
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        audio.reset();
+        if (image_lib) IMG_Quit();
+        if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    void free_art() {
+        for (ArtTextures& t : art) {
+            if (t.picture) SDL_DestroyTexture(t.picture);
+            if (t.silhouette) SDL_DestroyTexture(t.silhouette);
+        }
+        art.clear();
+    }
+
+    Letterbox window_letterbox(int* out_w = nullptr, int* out_h = nullptr) const {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+        if (out_w) *out_w = w;
+        if (out_h) *out_h = h;
+        return Letterbox::compute(w, h);
+    }
+
+    /// Window points (mouse, and touch after denormalising) to logical field pixels.
+    Vec2 window_to_logical(float x, float y) const {
+        int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
+        SDL_GetWindowSize(window, &win_w, &win_h);
+        Letterbox lb = window_letterbox(&out_w, &out_h);
+        return lb.to_logical(window_to_output({x, y}, win_w, win_h, out_w, out_h));
+    }
+
+    void draw_list(Color clear, const std::vector<DrawCmd>& cmds, const Letterbox& lb) {
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_Rect field{int(lb.off_x), int(lb.off_y), int(std::lround(lb.field_width())),
+                       int(std::lround(lb.field_height()))};
+        SDL_SetRenderDrawColor(renderer, to_byte(clear.r), to_byte(clear.g), to_byte(clear.b), 255);
+        SDL_RenderFillRect(renderer, &field);
+        // Things partly off the field must not spill into the bars.
+        SDL_RenderSetClipRect(renderer, &field);
+        for (const DrawCmd& c : cmds) {
+            switch (c.kind) {
+                case DrawCmd::Kind::Sprite: draw_sprite(c, lb); break;
+                case DrawCmd::Kind::Rect: draw_rect(c, lb); break;
+                case DrawCmd::Kind::Text: draw_text(c, lb); break;
+            }
+        }
+        SDL_RenderSetClipRect(renderer, nullptr);
+    }
+
+    void draw_sprite(const DrawCmd& c, const Letterbox& lb) {
+        if (c.art >= art.size() || !art[c.art].picture) return;
+        const ArtTextures& t = art[c.art];
+        float w = std::fabs(c.size.x) * lb.scale, h = std::fabs(c.size.y) * lb.scale;
+        if (w <= 0 || h <= 0) return;
+        Vec2 p = lb.to_output(c.center);
+        SDL_FRect dst{p.x - w * 0.5f, p.y - h * 0.5f, w, h};
+        int flip = (c.size.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (c.size.y < 0 ? SDL_FLIP_VERTICAL : 0);
+        // Engine angles turn counter-clockwise on screen, SDL's clockwise.
+        double angle = -double(c.angle);
+        SDL_SetTextureColorMod(t.picture, to_byte(c.color.r), to_byte(c.color.g), to_byte(c.color.b));
+        SDL_SetTextureAlphaMod(t.picture, to_byte(c.color.a));
+        SDL_RenderCopyExF(renderer, t.picture, nullptr, &dst, angle, nullptr, SDL_RendererFlip(flip));
+        float k = flash_amount(c.color.a);
+        if (k > 0 && t.silhouette) {
+            // Blending the white silhouette at alpha k over the opaque sprite gives exactly
+            // sprite * (1 - k) + white * k, and leaves the sprite's outline untouched.
+            SDL_SetTextureAlphaMod(t.silhouette, to_byte(k));
+            SDL_RenderCopyExF(renderer, t.silhouette, nullptr, &dst, angle, nullptr, SDL_RendererFlip(flip));
+        }
+    }
+
+    void draw_rect(const DrawCmd& c, const Letterbox& lb) {
+        Color col = toward_white(c.color, flash_amount(c.color.a));
+        SDL_Color sc{to_byte(col.r), to_byte(col.g), to_byte(col.b), to_byte(col.a)};
+        float w = std::fabs(c.size.x) * lb.scale, h = std::fabs(c.size.y) * lb.scale;
+        if (w <= 0 || h <= 0 || sc.a == 0) return;
+        Vec2 p = lb.to_output(c.center);
+        if (c.angle == 0) {
+            SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(renderer, sc.r, sc.g, sc.b, sc.a);
+            SDL_FRect r{p.x - w * 0.5f, p.y - h * 0.5f, w, h};
+            SDL_RenderFillRectF(renderer, &r);
+            return;
+        }
+        // A turned rect as two triangles; counter-clockwise on screen with y pointing down.
+        float rad = c.angle * kDegToRad, cs = std::cos(rad), sn = std::sin(rad);
+        float hx = w * 0.5f, hy = h * 0.5f;
+        const float corners[4][2] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
+        SDL_Vertex v[4];
+        for (int i = 0; i < 4; ++i) {
+            float dx = corners[i][0], dy = corners[i][1];
+            v[i].position = {p.x + dx * cs + dy * sn, p.y - dx * sn + dy * cs};
+            v[i].color = sc;
+            v[i].tex_coord = {0, 0};
+        }
+        const int idx[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(renderer, nullptr, v, 4, idx, 6);
+    }
+
+    void draw_text(const DrawCmd& c, const Letterbox& lb) {
+        if (c.text.empty()) return;
+        int px = std::max(1, int(std::lround(c.text_px * lb.scale)));
+        const sdl::TextCache::Entry* e = text->get(c.text, px);
+        if (!e) return;
+        Vec2 p = lb.to_output(c.center);
+        float x = c.align < 0 ? p.x : c.align > 0 ? p.x - float(e->w) : p.x - float(e->w) * 0.5f;
+        float y = p.y - float(e->h) * 0.5f;
+        // Whole pixels: the texture was rendered at its on-screen size, keep it texel-exact.
+        SDL_Rect dst{int(std::lround(x)), int(std::lround(y)), e->w, e->h};
+        Color col = toward_white(c.color, flash_amount(c.color.a));
+        SDL_SetTextureColorMod(e->texture, to_byte(col.r), to_byte(col.g), to_byte(col.b));
+        SDL_SetTextureAlphaMod(e->texture, to_byte(col.a));
+        SDL_RenderCopy(renderer, e->texture, nullptr, &dst);
+    }
+
+    void remember(const DrawList& list) {
+        have_frame = true;
+        last_clear = list.clear;
+        last_cmds = list.cmds;
+        last_text.clear();
+        last_text_ranges.resize(last_cmds.size());
+        for (size_t i = 0; i < last_cmds.size(); ++i) {
+            DrawCmd& c = last_cmds[i];
+            last_text_ranges[i] = {uint32_t(last_text.size()), uint32_t(c.text.size())};
+            last_text.append(c.text);
+            c.text = {};  // the caller's text dies after present(); screenshot() points into last_text
+        }
+    }
+};
+
+SdlPlatform::SdlPlatform() : impl_(std::make_unique<Impl>()) {}
+SdlPlatform::~SdlPlatform() = default;
+
+std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std::string& error) {
+    std::unique_ptr<SdlPlatform> p(new SdlPlatform());
+    Impl& m = *p->impl_;
+
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // Touches are read as finger events and the mouse as mouse events: no cross-synthesis the
+    // other way round, or one press would arrive twice.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("cannot start video: ") + SDL_GetError();
+        return nullptr;
+    }
+    m.video = true;
+    m.clock_start = SDL_GetPerformanceCounter();
+    m.clock_period = 1.0 / double(SDL_GetPerformanceFrequency());
+
+    int w = std::max(1, options.window_width), h = std::max(1, options.window_height);
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > kTitleBarAllowance) {
+        double fit = std::min({1.0, double(usable.w) / w, double(usable.h - kTitleBarAllowance) / h});
+        w = std::max(1, int(w * fit));
+        h = std::max(1, int(h * fit));
+    }
+    m.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!m.window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(m.window, 90, 160);
+
+    m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!m.renderer) {
+        std::fprintf(stderr, "video: no accelerated renderer (%s); drawing in software\n", SDL_GetError());
+        // By index, so a render-driver hint naming a broken driver cannot block the fallback.
+        for (int i = 0; i < SDL_GetNumRenderDrivers() && !m.renderer; ++i) {
+            SDL_RendererInfo info;
+            if (SDL_GetRenderDriverInfo(i, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
+                m.renderer = SDL_CreateRenderer(m.window, i, SDL_RENDERER_SOFTWARE);
+        }
+    }
+    if (!m.renderer) {
+        error = std::string("cannot create a renderer: ") + SDL_GetError();
+        return nullptr;
+    }
+
+    if (!m.font.open(options.font_path, error)) return nullptr;
+    m.text = std::make_unique<sdl::TextCache>(m.renderer, m.font, kTextCacheEntries);
+    m.image_lib = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
+    m.audio = std::make_unique<SdlAudio>(options.audio);
+    return p;
+}
+
+void SdlPlatform::load_art(const ArtLibrary& library) {
+    Impl& m = *impl_;
+    m.free_art();
+    m.art.resize(library.size());
+    for (size_t id = 1; id < library.size(); ++id) {
+        const Art& a = library.get(ArtId(id));
+        if (a.image.empty() || a.image.rgba.size() < size_t(a.image.width) * a.image.height * 4) continue;
+        std::vector<uint8_t> pixels = bleed_into_transparent(a.image);
+        m.art[id].picture = make_texture(m.renderer, a.image.width, a.image.height, pixels);
+        for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
+        m.art[id].silhouette = make_texture(m.renderer, a.image.width, a.image.height, pixels);
+        if (!m.art[id].picture || !m.art[id].silhouette)
+            std::fprintf(stderr, "video: cannot upload art '%s' (%dx%d): %s\n", a.name.c_str(), a.image.width,
+                         a.image.height, SDL_GetError());
+    }
+}
+
+void SdlPlatform::poll(std::vector<InputEvent>& out) {
+    Impl& m = *impl_;
+    using K = InputEvent::Kind;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: out.push_back({K::Quit}); break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                // SDL also reports touches as a mouse; those arrive as finger events already.
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                out.push_back({e.type == SDL_MOUSEBUTTONDOWN ? K::PointerDown : K::PointerUp,
+                               m.window_to_logical(float(e.button.x), float(e.button.y))});
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                out.push_back({K::PointerMove, m.window_to_logical(float(e.motion.x), float(e.motion.y))});
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                bool ours = m.finger_down && e.tfinger.touchId == m.touch_id && e.tfinger.fingerId == m.finger_id;
+                if (e.type == SDL_FINGERDOWN) {
+                    if (m.finger_down) break;
+                    m.finger_down = true;
+                    m.touch_id = e.tfinger.touchId;
+                    m.finger_id = e.tfinger.fingerId;
+                } else if (!ours) {
+                    break;
+                }
+                // Finger positions are fractions of the window.
+                int win_w = 0, win_h = 0;
+                SDL_GetWindowSize(m.window, &win_w, &win_h);
+                Vec2 pos = m.window_to_logical(e.tfinger.x * float(win_w), e.tfinger.y * float(win_h));
+                K kind = e.type == SDL_FINGERDOWN ? K::PointerDown : e.type == SDL_FINGERUP ? K::PointerUp : K::PointerMove;
+                if (e.type == SDL_FINGERUP) m.finger_down = false;
+                out.push_back({kind, pos});
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out.push_back({K::FocusLost});
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) out.push_back({K::FocusGained});
+                break;
+            case SDL_APP_WILLENTERBACKGROUND: out.push_back({K::FocusLost}); break;
+            case SDL_APP_DIDENTERFOREGROUND: out.push_back({K::FocusGained}); break;
+            default: break;
+        }
+    }
+}
+
+void SdlPlatform::present(const DrawList& list) {
+    Impl& m = *impl_;
+    m.draw_list(list.clear, list.cmds, m.window_letterbox());
+    m.remember(list);
+    SDL_RenderPresent(m.renderer);
+}
+
+bool SdlPlatform::screenshot(const std::string& png_path) {
+    Impl& m = *impl_;
+    if (!m.have_frame) {
+        std::fprintf(stderr, "screenshot: nothing presented yet, '%s' not written\n", png_path.c_str());
+        return false;
+    }
+    Letterbox screen = m.window_letterbox();
+    int w = std::max(1, int(std::lround(screen.field_width())));
+    int h = std::max(1, int(std::lround(screen.field_height())));
+    SDL_Texture* target = SDL_CreateTexture(m.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!target || SDL_SetRenderTarget(m.renderer, target) != 0) {
+        std::fprintf(stderr, "screenshot: cannot draw off screen for '%s': %s\n", png_path.c_str(), SDL_GetError());
+        if (target) SDL_DestroyTexture(target);
+        return false;
+    }
+    for (size_t i = 0; i < m.last_cmds.size(); ++i)
+        m.last_cmds[i].text = std::string_view(m.last_text).substr(m.last_text_ranges[i].first, m.last_text_ranges[i].second);
+    // Same scale as on screen, so text comes from the same cache entries; no bars.
+    m.draw_list(m.last_clear, m.last_cmds, Letterbox{screen.scale, 0, 0});
+    std::vector<uint8_t> pixels(size_t(w) * h * 4);
+    int read = SDL_RenderReadPixels(m.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), w * 4);
+    SDL_SetRenderTarget(m.renderer, nullptr);
+    SDL_DestroyTexture(target);
+    if (read != 0) {
+        std::fprintf(stderr, "screenshot: cannot read back the frame for '%s': %s\n", png_path.c_str(), SDL_GetError());
+        return false;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    bool ok = surface && IMG_SavePNG(surface, png_path.c_str()) == 0;
+    if (!ok) std::fprintf(stderr, "screenshot: cannot write '%s': %s\n", png_path.c_str(), IMG_GetError());
+    if (surface) SDL_FreeSurface(surface);
+    return ok;
+}
+
+AudioService& SdlPlatform::audio() { return *impl_->audio; }
+
+double SdlPlatform::now_seconds() {
+    return double(SDL_GetPerformanceCounter() - impl_->clock_start) * impl_->clock_period;
+}
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+#include "engine/services/platform.h"
+#include "platform/sdl/sdl_text.h"
+
+namespace engine {
+
+/// How the desktop window is set up.
+struct SdlOptions {
+    std::string title = "Novaline";
+    /// Initial window size in window points; shrunk (keeping its shape) when the desktop is
+    /// too small to show it whole.
+    int window_width = 540;
+    int window_height = 960;
+    std::string font_path = kDefaultFontPath;
+    bool audio = true;
+};
+
+/// The desktop backend: a resizable window showing the 9:16 field letterboxed at the real pixel
+/// resolution of the screen (sharp on HiDPI), mouse and touch input, SDL_mixer sound.
+class SdlPlatform : public Platform {
+public:
+    /// Null with a reason in `error` when no window, renderer or font can be had.
+    static std::unique_ptr<SdlPlatform> create(const SdlOptions& options, std::string& error);
+    ~SdlPlatform() override;
+    SdlPlatform(const SdlPlatform&) = delete;
+    SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+    void load_art(const ArtLibrary& art) override;
+    void poll(std::vector<InputEvent>& out) override;
+    void present(const DrawList& list) override;
+    /// Draws the last presented list again, off screen, at the field's on-screen pixel size
+    /// (bars left out) and saves it.
+    bool screenshot(const std::string& png_path) override;
+    AudioService& audio() override;
+    double now_seconds() override;
+    bool headless() const override { return false; }
+
+private:
+    SdlPlatform();
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

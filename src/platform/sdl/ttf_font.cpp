@@ -1,0 +1,49 @@
+#include "platform/sdl/ttf_font.h"
+#include <algorithm>
+
+namespace engine::sdl {
+
+namespace {
+constexpr int kMinPixelSize = 1;
+constexpr int kMaxPixelSize = 1024;  // keeps a runaway size from asking for a huge surface
+}  // namespace
+
+TtfFont::~TtfFont() {
+    if (font_) TTF_CloseFont(font_);
+    if (ttf_ready_) TTF_Quit();
+}
+
+bool TtfFont::open(const std::string& path, std::string& error) {
+    if (!ttf_ready_) {
+        if (TTF_Init() != 0) {
+            error = std::string("cannot start the font library: ") + TTF_GetError();
+            return false;
+        }
+        ttf_ready_ = true;
+    }
+    if (font_) TTF_CloseFont(font_);
+    size_ = 24;
+    font_ = TTF_OpenFont(path.c_str(), size_);
+    if (!font_) {
+        error = "cannot open font '" + path + "': " + TTF_GetError();
+        return false;
+    }
+    return true;
+}
+
+SDL_Surface* TtfFont::render_white(std::string_view utf8, int pixel_size) {
+    if (!font_ || utf8.empty()) return nullptr;
+    pixel_size = std::clamp(pixel_size, kMinPixelSize, kMaxPixelSize);
+    // Resizing drops the glyph cache, so only do it when the size really changes.
+    if (pixel_size != size_) {
+        if (TTF_SetFontSize(font_, pixel_size) != 0) return nullptr;
+        size_ = pixel_size;
+    }
+    scratch_.assign(utf8);
+    const SDL_Color white{255, 255, 255, 255};
+    if (scratch_.find('\n') != std::string::npos)
+        return TTF_RenderUTF8_Blended_Wrapped(font_, scratch_.c_str(), white, 0);
+    return TTF_RenderUTF8_Blended(font_, scratch_.c_str(), white);
+}
+
+}  // namespace engine::sdl
