@@ -72,8 +72,8 @@ void Engine::step(float real_dt, std::span<const InputEvent> events) {
     }
     world_.remove_destroyed();  // 8.
     routines_.end_orphans([this](uint64_t k) { return world_.alive(k); });
-    for (auto& t : world_.removed_collider_tags()) ghost_tags_.push_back(t);
-    world_.removed_collider_tags().clear();
+    for (auto& t : world_.removed_colliders()) ghost_tags_.push_back(t);
+    world_.removed_colliders().clear();
     services_.settings->flush();
 }
 
@@ -175,8 +175,8 @@ void Engine::contact_phase() {
     contacts_.update(proxies_, events_);
     auto resolve = [this](uint64_t key) -> GameObject* {
         if (GameObject* o = world_.get(Handle::from_key(key))) return o;
-        for (auto& [k, tag] : ghost_tags_) {
-            if (k == key) { ghost_.tag = tag; ghost_.self = Handle::from_key(key); return &ghost_; }
+        for (auto& g : ghost_tags_) {
+            if (g.key == key) { ghost_.name = g.name; ghost_.tag = g.tag; ghost_.self = Handle::from_key(key); return &ghost_; }
         }
         return nullptr;
     };

@@ -129,7 +129,7 @@ private:
 
     std::vector<ContactProxy> proxies_;
     std::vector<ContactEvent> events_;
-    std::vector<std::pair<uint64_t, NameId>> ghost_tags_;
+    std::vector<World::Removed> ghost_tags_;
     GameObject ghost_;  ///< stands in for a removed object when its contacts end
     std::vector<std::pair<uint64_t, uint32_t>> sort_scratch_;
     std::vector<Handle> ui_stack_;

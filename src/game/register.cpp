@@ -1,14 +1,23 @@
 #include "game/register.h"
+#include "game/enemies/enemy.h"
+#include "game/enemies/enemybox.h"
+#include "game/enemies/moveenemy3.h"
+#include "game/enemies/movedown.h"
+#include "game/enemies/moveleftandright.h"
+#include "game/enemies/rotation.h"
 #include "game/menus/buttons.h"
 #include "game/menus/levelsbutton.h"
 #include "game/menus/menu.h"
 #include "game/player/move.h"
 #include "game/player/player.h"
 #include "game/projectiles/movebullets.h"
+#include "game/projectiles/rocket.h"
+#include "game/projectiles/starbullet.h"
 #include "game/state/audiopitch.h"
 #include "game/state/barlife.h"
 #include "game/state/destroygameabjects.h"
 #include "game/state/manage.h"
+#include "game/state/managelevel.h"
 #include "game/state/startgame.h"
 
 namespace game {
@@ -22,10 +31,19 @@ void register_behaviours(engine::BehaviourRegistry& r) {
     r.add<Player>("Player");
     r.add<Move>("Move");
     r.add<Movebullets>("Movebullets");
+    r.add<Rocket>("Rocket");
+    r.add<Starbullet>("Starbullet");
     r.add<Buttons>("Buttons");
     r.add<Menu>("Menu");
     r.add<Levelsbutton>("Levelsbutton");
     r.add<LinkClick5>("LinkClick5");
+    r.add<Managelevel>("Managelevel");
+    r.add<Enemybox>("Enemybox");
+    r.add<Enemy>("Enemy");
+    r.add<Moveenemy3>("Moveenemy3");
+    r.add<Moveleftandright>("Moveleftandright");
+    r.add<Movedown>("Movedown");
+    r.add<Rotation>("Rotation");
 }
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <numbers>
 #include <sstream>
 #include "engine/audio/synth.h"
 #include "engine/audio/voice.h"
@@ -171,7 +172,7 @@ void add_wrapped(std::vector<float>& dst, size_t start, const float* src, size_t
 void apply_echo(std::vector<float>& track, const Instrument& ins, double step_seconds) {
     const size_t n = track.size();
     const size_t delay = std::clamp<size_t>(size_t(std::lround(ins.echo_steps * step_seconds * kRate)), 1, n - 1);
-    const double a = ins.echo_lowpass > 0 ? 1 - std::exp(-2 * 3.141592653589793 * ins.echo_lowpass / kRate) : 1;
+    const double a = ins.echo_lowpass > 0 ? 1 - std::exp(-2 * std::numbers::pi * ins.echo_lowpass / kRate) : 1;
     std::vector<float> wet(n, 0.0f);
     double lp = 0;
     for (size_t pass = 0; pass < 2; ++pass) {
@@ -185,35 +186,24 @@ void apply_echo(std::vector<float>& track, const Instrument& ins, double step_se
     for (size_t i = 0; i < n; ++i) track[i] += float(ins.echo_mix * wet[i]);
 }
 
-}  // namespace
-}  // namespace synth
-
-Clip synthesize_music(const std::string& name, const nlohmann::json& def) {
-    using namespace synth;
-    FieldReader r(def, "", {"tempo", "steps_per_beat", "beats_per_bar", "loop_bars", "gain",
-                            "drive", "instruments", "patterns", "song", "comment"});
-    const double tempo = r.required_number("tempo", 30, 300);
-    const int steps_per_beat = r.integer("steps_per_beat", 4, 1, 12);
-    const int beats_per_bar = r.integer("beats_per_bar", 4, 1, 16);
-    const int loop_bars = int(r.required_number("loop_bars", 1, 256));
-    if (r.at("loop_bars").get<double>() != loop_bars) content_error("loop_bars", "expected a whole number");
-    const double gain = r.number("gain", 1, 0.01, 1);
-    const double drive = r.number("drive", 0, 0, 1);
-    const uint32_t seed = hash_name(name);
-
-    // Instruments, in file order so tracks mix the same way every time.
+/// A parsed piece: its instruments and, for each, what it plays at every step of the song.
+struct Score {
     std::vector<Instrument> instruments;
-    const json& ij = r.at("instruments");
-    if (!ij.is_object() || ij.empty()) content_error("instruments", "expected an object of instruments");
-    for (auto it = ij.begin(); it != ij.end(); ++it)
-        instruments.push_back(parse_instrument(it.key(), it.value(), "instruments/" + it.key(),
-                                               seed + uint32_t(instruments.size()) * 7u));
+    std::map<std::string, Pattern> patterns;
+    std::vector<std::vector<const Token*>> timeline;  // [instrument][step], null = not playing
+    size_t total_steps = 0;
+    double step_seconds = 0;
+    double gain = 1, drive = 0;
+    uint32_t seed = 0;
+    size_t samples() const { return step_sample(total_steps); }
+    size_t step_sample(size_t step) const { return size_t(std::llround(double(step) * step_seconds * kRate)); }
+};
+
+void parse_patterns(const FieldReader& r, Score& score) {
     auto find_instrument = [&](const std::string& n) -> long {
-        for (size_t i = 0; i < instruments.size(); ++i) if (instruments[i].name == n) return long(i);
+        for (size_t i = 0; i < score.instruments.size(); ++i) if (score.instruments[i].name == n) return long(i);
         return -1;
     };
-
-    std::map<std::string, Pattern> patterns;
     const json& pj = r.at("patterns");
     if (!pj.is_object() || pj.empty()) content_error("patterns", "expected an object of patterns");
     for (auto it = pj.begin(); it != pj.end(); ++it) {
@@ -224,19 +214,22 @@ Clip synthesize_music(const std::string& name, const nlohmann::json& def) {
         for (auto tr = it.value().begin(); tr != it.value().end(); ++tr) {
             long ins = find_instrument(tr.key());
             if (ins < 0) content_error(pp + "/" + tr.key(), "no instrument named '" + tr.key() + "'");
-            auto& tokens = pat.tracks[size_t(ins)] = parse_track(tr.value(), instruments[ins], pp + "/" + tr.key());
+            auto& tokens = pat.tracks[size_t(ins)] =
+                parse_track(tr.value(), score.instruments[size_t(ins)], pp + "/" + tr.key());
             pat.steps = std::max(pat.steps, tokens.size());
         }
         // A shorter track repeats, so a one-bar beat can run under a four-bar melody.
         for (auto& [ins, tokens] : pat.tracks)
             if (pat.steps % tokens.size() != 0)
-                content_error(pp + "/" + instruments[ins].name,
+                content_error(pp + "/" + score.instruments[ins].name,
                               std::to_string(tokens.size()) + " steps do not repeat evenly into the pattern's " +
                                   std::to_string(pat.steps));
-        patterns[it.key()] = std::move(pat);
+        score.patterns[it.key()] = std::move(pat);
     }
+}
 
-    // The song: pattern names, "name*3" repeats.
+/// The song's pattern names ("name*3" repeats) in playing order.
+std::vector<const Pattern*> parse_song(const FieldReader& r, const Score& score) {
     std::vector<const Pattern*> song;
     const json& sj = r.at("song");
     if (!sj.is_array() || sj.empty()) content_error("song", "expected a list of pattern names");
@@ -250,97 +243,133 @@ Clip synthesize_music(const std::string& name, const nlohmann::json& def) {
             if (repeat < 1 || repeat > 64) content_error(sp, "expected name*count with a count of 1 to 64");
             entry = entry.substr(0, star);
         }
-        auto p = patterns.find(entry);
-        if (p == patterns.end()) content_error(sp, "no pattern named '" + entry + "'");
+        auto p = score.patterns.find(entry);
+        if (p == score.patterns.end()) content_error(sp, "no pattern named '" + entry + "'");
         for (int k = 0; k < repeat; ++k) song.push_back(&p->second);
     }
-    size_t total_steps = 0;
-    for (auto* p : song) total_steps += p->steps;
+    return song;
+}
+
+Score parse_score(const std::string& name, const json& def) {
+    FieldReader r(def, "", {"tempo", "steps_per_beat", "beats_per_bar", "loop_bars", "gain",
+                            "drive", "instruments", "patterns", "song", "comment"});
+    Score score;
+    const double tempo = r.required_number("tempo", 30, 300);
+    const int steps_per_beat = r.integer("steps_per_beat", 4, 1, 12);
+    const int beats_per_bar = r.integer("beats_per_bar", 4, 1, 16);
+    if (!r.has("loop_bars")) content_error("loop_bars", "missing");
+    const int loop_bars = r.integer("loop_bars", 0, 1, 256);
+    score.gain = r.number("gain", 1, 0.01, 1);
+    score.drive = r.number("drive", 0, 0, 1);
+    score.seed = hash_name(name);
+    score.step_seconds = 60.0 / tempo / steps_per_beat;
+
+    const json& ij = r.at("instruments");
+    if (!ij.is_object() || ij.empty()) content_error("instruments", "expected an object of instruments");
+    for (auto it = ij.begin(); it != ij.end(); ++it)
+        score.instruments.push_back(parse_instrument(it.key(), it.value(), "instruments/" + it.key(),
+                                                     score.seed + uint32_t(score.instruments.size()) * 7u));
+    parse_patterns(r, score);
+    const std::vector<const Pattern*> song = parse_song(r, score);
+
+    for (auto* p : song) score.total_steps += p->steps;
     const size_t steps_per_bar = size_t(steps_per_beat * beats_per_bar);
-    if (total_steps != size_t(loop_bars) * steps_per_bar) {
+    if (score.total_steps != size_t(loop_bars) * steps_per_bar) {
         std::ostringstream msg;
-        msg << "the song lasts " << double(total_steps) / double(steps_per_bar)
+        msg << "the song lasts " << double(score.total_steps) / double(steps_per_bar)
             << " bars but loop_bars is " << loop_bars;
         content_error("song", msg.str());
     }
 
-    const double step_seconds = 60.0 / tempo / steps_per_beat;
-    const size_t n = size_t(std::lround(double(total_steps) * step_seconds * kRate));
-    auto step_sample = [&](size_t step) { return size_t(std::llround(double(step) * step_seconds * kRate)); };
-
-    // Each instrument's part of the whole song, step by step.
-    std::vector<std::vector<const Token*>> timeline(instruments.size(), std::vector<const Token*>(total_steps, nullptr));
-    {
-        size_t at = 0;
-        for (auto* p : song) {
-            for (auto& [ins, tokens] : p->tracks)
-                for (size_t s = 0; s < p->steps; ++s) timeline[ins][at + s] = &tokens[s % tokens.size()];
-            at += p->steps;
-        }
+    score.timeline.assign(score.instruments.size(), std::vector<const Token*>(score.total_steps, nullptr));
+    size_t at = 0;
+    for (auto* p : song) {
+        for (auto& [ins, tokens] : p->tracks)
+            for (size_t s = 0; s < p->steps; ++s) score.timeline[ins][at + s] = &tokens[s % tokens.size()];
+        at += p->steps;
     }
+    return score;
+}
+
+/// Pulls a track down under each kick and lets it swell back, so the mix breathes with the beat.
+void apply_duck(std::vector<float>& track, const Instrument& ins, const std::vector<size_t>& kicks) {
+    const size_t n = track.size();
+    std::vector<float> press(n, 0.0f);
+    const size_t dip = size_t(0.004 * kRate), rise = size_t(ins.duck_time * kRate);
+    for (size_t k : kicks)
+        for (size_t d = 0; d < dip + rise; ++d) {
+            double x = d < dip ? double(d) / double(dip) : 1 - double(d - dip) / double(rise);
+            float& p = press[(k + d) % n];
+            p = std::max(p, float(d < dip ? x : x * x));
+        }
+    for (size_t s = 0; s < n; ++s) track[s] *= float(1 - ins.duck * press[s]);
+}
+
+/// Renders instrument `i`'s part of the whole loop, before its volume is applied.
+void render_track(const Score& score, size_t i, std::vector<float>& track) {
+    const Instrument& ins = score.instruments[i];
+    const auto& line = score.timeline[i];
+    std::vector<float> scratch;
+    for (size_t s = 0; s < score.total_steps; ++s) {
+        const Token* t = line[s];
+        if (!t || t->kind != Token::Play) continue;
+        const size_t start = score.step_sample(s);
+        if (ins.is_kit) {
+            for (size_t p = 0; p < ins.pieces.size(); ++p)
+                if (t->drums & (1u << p))
+                    add_wrapped(track, start, ins.pieces[p].data(), ins.pieces[p].size(), t->velocity);
+            continue;
+        }
+        size_t held = 1;
+        while (s + held < score.total_steps && line[s + held] && line[s + held]->kind == Token::Hold) ++held;
+        const double gate = double(score.step_sample(s + held) - start) / kRate;
+        for (size_t k = 0; k < t->notes.size(); ++k)
+            for (size_t v = 0; v < ins.voices.size(); ++v) {
+                const VoiceDef& vd = ins.voices[v];
+                const size_t len = size_t(std::ceil(voice_duration(vd, gate) * kRate));
+                scratch.assign(len, 0.0f);
+                const double f = t->notes[k];
+                const uint32_t seed = score.seed + uint32_t(i * 7919 + s * 131 + k * 17 + v);
+                render_voice(vd, f * std::exp2(vd.freq.start / 12), f * std::exp2(vd.freq.end / 12), gate,
+                             t->velocity, seed, scratch.data(), len);
+                add_wrapped(track, start, scratch.data(), len, 1.0);
+            }
+    }
+    if (ins.echo_mix > 0) apply_echo(track, ins, score.step_seconds);
+}
+
+}  // namespace
+}  // namespace synth
+
+Clip synthesize_music(const std::string& name, const nlohmann::json& def) {
+    using namespace synth;
+    const Score score = parse_score(name, def);
+    const size_t n = score.samples();
 
     // Kick hits, for instruments that duck under the kick.
     std::vector<size_t> kicks;
-    for (size_t i = 0; i < instruments.size(); ++i)
-        if (instruments[i].is_kit)
-            for (size_t s = 0; s < total_steps; ++s)
-                if (const Token* t = timeline[i][s]; t && t->kind == Token::Play && (t->drums & (1u << kKick)))
-                    kicks.push_back(step_sample(s));
+    for (size_t i = 0; i < score.instruments.size(); ++i)
+        if (score.instruments[i].is_kit)
+            for (size_t s = 0; s < score.total_steps; ++s)
+                if (const Token* t = score.timeline[i][s]; t && t->kind == Token::Play && (t->drums & (1u << kKick)))
+                    kicks.push_back(score.step_sample(s));
 
-    std::vector<float> mix(n, 0.0f), track(n), scratch;
-    for (size_t i = 0; i < instruments.size(); ++i) {
-        const Instrument& ins = instruments[i];
+    std::vector<float> mix(n, 0.0f), track(n);
+    for (size_t i = 0; i < score.instruments.size(); ++i) {
+        const Instrument& ins = score.instruments[i];
         std::fill(track.begin(), track.end(), 0.0f);
-        const auto& line = timeline[i];
-        for (size_t s = 0; s < total_steps; ++s) {
-            const Token* t = line[s];
-            if (!t || t->kind != Token::Play) continue;
-            const size_t start = step_sample(s);
-            if (ins.is_kit) {
-                for (size_t p = 0; p < ins.pieces.size(); ++p)
-                    if (t->drums & (1u << p))
-                        add_wrapped(track, start, ins.pieces[p].data(), ins.pieces[p].size(), t->velocity);
-                continue;
-            }
-            size_t held = 1;
-            while (s + held < total_steps && line[s + held] && line[s + held]->kind == Token::Hold) ++held;
-            const double gate = double(step_sample(s + held) - start) / kRate;
-            for (size_t k = 0; k < t->notes.size(); ++k) {
-                for (size_t v = 0; v < ins.voices.size(); ++v) {
-                    const VoiceDef& vd = ins.voices[v];
-                    const size_t len = size_t(std::ceil(voice_duration(vd, gate) * kRate));
-                    scratch.assign(len, 0.0f);
-                    const double f = t->notes[k];
-                    render_voice(vd, f * std::pow(2.0, vd.freq.start / 12), f * std::pow(2.0, vd.freq.end / 12),
-                                 gate, t->velocity, seed + uint32_t(s * 131 + k * 17 + v), scratch.data(), len);
-                    add_wrapped(track, start, scratch.data(), len, 1.0);
-                }
-            }
-        }
-        if (ins.echo_mix > 0) apply_echo(track, ins, step_seconds);
-        if (ins.duck > 0 && !kicks.empty()) {
-            // Pull the track down under each kick and let it swell back: the mix breathes.
-            std::vector<float> press(n, 0.0f);
-            const size_t dip = size_t(0.004 * kRate), rise = size_t(ins.duck_time * kRate);
-            for (size_t k : kicks)
-                for (size_t d = 0; d < dip + rise; ++d) {
-                    double x = d < dip ? double(d) / dip : 1 - double(d - dip) / rise;
-                    x = d < dip ? x : x * x;
-                    float& p = press[(k + d) % n];
-                    p = std::max(p, float(x));
-                }
-            for (size_t s = 0; s < n; ++s) track[s] *= float(1 - ins.duck * press[s]);
-        }
+        render_track(score, i, track);
+        if (ins.duck > 0 && !kicks.empty()) apply_duck(track, ins, kicks);
         for (size_t s = 0; s < n; ++s) mix[s] += float(ins.volume) * track[s];
     }
-    if (drive > 0) {
+    if (score.drive > 0) {
         // Gentle saturation on the whole mix: rounds off the drum peaks so the loop sounds fuller
         // at the same peak level.
         normalize(mix, 1.0);
-        const double pre = 1 + 4 * drive, post = 1 / std::tanh(pre);
+        const double pre = 1 + 4 * score.drive, post = 1 / std::tanh(pre);
         for (float& x : mix) x = float(std::tanh(pre * x) * post);
     }
-    normalize(mix, kPeakLevel * gain);
+    normalize(mix, kPeakLevel * score.gain);
     return {name, to_pcm(mix)};
 }
 

@@ -21,6 +21,10 @@ static_assert(kGridW <= 256 && kGridH <= 256, "cell coordinates are stored in by
 // Below this many queriers, a straight scan of the other layer beats building its grid.
 constexpr size_t kScanMaxQueriers = 4;
 
+// 1 for boxes, 0 for circles, indexed by ColliderShape::Kind.
+static_assert(int(ColliderShape::Kind::Box) == 0 && int(ColliderShape::Kind::Circle) == 1);
+constexpr float kBoxWeight[2] = {1.0f, 0.0f};
+
 float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 
 // Truncation equals floor once negatives are clamped, and the comparisons are written so
@@ -136,21 +140,27 @@ void ContactSolver::query_grid(const Item& q, uint32_t q_index, int layer, bool 
     const Item* items = items_[layer].data();
     const CellRange r = cells_of(q.bounds);
     const ContactProxy& qp = proxies[q.proxy];
-    // An item spanning several cells is met once per shared cell; the stamp skips repeats.
+    // Cells along a row are adjacent in the grid, so each row of the query is one run of
+    // entries. An item spanning several cells is met once per shared cell; the stamp skips
+    // repeats. The filter is branch-free (survivors are appended, the count advances by 0 or 1)
+    // because whether a nearby bullet's box meets ours is close to a coin flip.
     const uint32_t s = next_stamp();
+    size_t n = 0;
     for (int cy = r.y0; cy <= r.y1; ++cy) {
-        for (int cx = r.x0; cx <= r.x1; ++cx) {
-            const int c = cy * kGridW + cx;
-            for (uint32_t k = g.cell_start[c], end = g.cell_start[c + 1]; k < end; ++k) {
-                const uint32_t j = g.entries[k];
-                // Within one layer every pair is seen from both sides; keep the one with q first.
-                if (same_layer && j <= q_index) continue;
-                if (!bounds_meet(q.bounds, items[j].bounds) || stamp_[j] == s) continue;
-                stamp_[j] = s;
-                test_pair(qp, proxies[items[j].proxy]);
-            }
+        const int row = cy * kGridW;
+        const uint32_t begin = g.cell_start[row + r.x0], end = g.cell_start[row + r.x1 + 1];
+        if (candidates_.size() < n + (end - begin)) candidates_.resize(n + (end - begin));
+        for (uint32_t k = begin; k < end; ++k) {
+            const uint32_t j = g.entries[k];
+            const bool fresh = stamp_[j] != s;
+            stamp_[j] = s;
+            // Within one layer every pair is seen from both sides; keep the one with q first.
+            const bool ordered = !same_layer | (j > q_index);
+            candidates_[n] = j;
+            n += fresh & ordered & bounds_meet(q.bounds, items[j].bounds);
         }
     }
+    for (size_t m = 0; m < n; ++m) test_pair(qp, proxies[items[candidates_[m]].proxy]);
 }
 
 void ContactSolver::scan_layer(const Item& q, int layer, std::span<const ContactProxy> proxies) {
@@ -207,12 +217,13 @@ void ContactSolver::update(std::span<const ContactProxy> proxies, std::vector<Co
         const ContactProxy& p = proxies[i];
         // Layers past the matrix cannot interact with anything.
         if (p.layer >= kMaxLayers || !live.test(p.layer)) continue;
-        // A circle is bounded like an unrotated box of its radius; selecting rather than
-        // branching keeps mixed bullet kinds from stalling this loop.
-        const bool circle = p.kind == ColliderShape::Kind::Circle;
-        const float c = circle ? 1.0f : std::fabs(p.axis.x);
-        const float s = circle ? 0.0f : std::fabs(p.axis.y);
-        const float hy = circle ? p.half.x : p.half.y;
+        // A circle is bounded like an unrotated box of its radius. Weighting by kind from a
+        // table (a plain select still compiles to a branch) keeps mixed bullet kinds from
+        // mispredicting on every proxy.
+        const float box = kBoxWeight[int(p.kind) & 1];
+        const float c = box * std::fabs(p.axis.x) + (1.0f - box);
+        const float s = box * std::fabs(p.axis.y);
+        const float hy = box * p.half.y + (1.0f - box) * p.half.x;
         const float ex = p.half.x * c + hy * s;
         const float ey = p.half.x * s + hy * c;
         items_[p.layer].push_back({{p.center.x - ex, p.center.y - ey, p.center.x + ex, p.center.y + ey}, i});

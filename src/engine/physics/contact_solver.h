@@ -66,6 +66,7 @@ private:
     std::array<Grid, kMaxLayers> grids_;
     std::vector<CellRange> ranges_;  ///< cells of each item while a grid is built
     std::vector<uint32_t> stamp_;    ///< last query that met each item of the queried layer
+    std::vector<uint32_t> candidates_;  ///< items whose bounds meet the current query
     uint32_t stamp_value_ = 0;
 };
 

@@ -142,7 +142,7 @@ void World::remove_now(GameObject& o) {
         auto it = std::find(ch.begin(), ch.end(), o.self);
         if (it != ch.end()) ch.erase(it);
     }
-    if (o.collider) removed_tags_.emplace_back(o.self.key(), o.tag);
+    if (o.collider) removed_tags_.push_back({o.self.key(), o.name, o.tag});
     if (o.audio && o.audio->loop) o.audio->stop();
     for (Behaviour* b : o.behaviours) b->type().release(b);
     o.behaviours.clear();

@@ -41,8 +41,9 @@ public:
     size_t remove_destroyed();
     /// Removes every root not marked to survive (and their children) at once.
     void remove_all_but_survivors();
-    /// Tags of objects with colliders removed by the last removal, for contact ends.
-    std::vector<std::pair<uint64_t, NameId>>& removed_collider_tags() { return removed_tags_; }
+    /// Objects with colliders removed by the last removals, for their contact ends.
+    struct Removed { uint64_t key; NameId name, tag; };
+    std::vector<Removed>& removed_colliders() { return removed_tags_; }
 
     // Hierarchy and transforms.
     void set_parent(GameObject& child, GameObject* parent, bool keep_world);
@@ -76,7 +77,7 @@ private:
     std::vector<Handle> pending_start_;
     std::vector<Handle> destroy_queue_;
     std::vector<Handle> scratch_;
-    std::vector<std::pair<uint64_t, NameId>> removed_tags_;
+    std::vector<Removed> removed_tags_;
     uint64_t next_seq_ = 1;
     bool order_dirty_ = false;
 };

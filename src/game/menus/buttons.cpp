@@ -14,8 +14,7 @@ void Buttons::start() {
     Manage.set(find("Manage"));
     Clickaudio.set(find("Bulletaudio"));
     if (Checksoundsprites) {
-        GameObject* s = Soundsprite.get();
-        Myimage = s ? s->component<ImageControl>() : nullptr;
+        Myimage.set(Soundsprite.get());
         show_sound_state();
     }
     if (GameObject* m = Mymenu.get()) {
@@ -35,11 +34,12 @@ void Buttons::click_sound() {
 void Buttons::show_sound_state() {
     GameObject* music = find("Menuaudio");
     AudioSource* a = music ? music->component<AudioSource>() : nullptr;
+    ImageControl* image = Myimage.get();
     if (Manage->Sound == 0) {
-        if (Myimage && !Sprite.empty()) Myimage->sprite = Sprite[0].id;
+        if (image && !Sprite.empty()) image->sprite = Sprite[0].id;
         if (a) a->play();
     } else if (Manage->Sound == 1) {
-        if (Myimage && Sprite.size() > 1) Myimage->sprite = Sprite[1].id;
+        if (image && Sprite.size() > 1) image->sprite = Sprite[1].id;
         if (a) a->stop();
     }
 }

@@ -22,7 +22,7 @@ public:
     bool Ckeckplayers = false;
     bool Ckeckmylock = false;
     std::vector<engine::SpriteRef> Sprite;  ///< 0 sound on, 1 sound off
-    engine::ImageControl* Myimage = nullptr;
+    engine::CompRef<engine::ImageControl> Myimage;
     engine::ObjectRef Soundsprite;
     bool Checksoundsprites = false;
     engine::CompRef<engine::AudioSource> Clickaudio;

@@ -1,7 +1,10 @@
 #include "platform/headless/headless_platform.h"
 #include <png.h>
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 
 namespace engine {
@@ -44,6 +47,36 @@ inline void blend(uint8_t* d, float r, float g, float b, float a) {
     d[1] = uint8_t(std::min(255.0f, g + d[1] * keep + 0.5f));
     d[2] = uint8_t(std::min(255.0f, b + d[2] * keep + 0.5f));
     d[3] = uint8_t(std::min(255.0f, a + d[3] * keep + 0.5f));
+}
+
+// The sprite loop works on whole RGBA pixels packed in 32 bits (r in the low byte), two
+// channels at a time in 16-bit lanes.
+static_assert(std::endian::native == std::endian::little, "packed pixels assume r in the low byte");
+inline uint32_t load(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+/// a + (b - a) * f / 256 per channel, f in 0..255.
+inline uint32_t lerp(uint32_t a, uint32_t b, uint32_t f) {
+    uint32_t g = 256 - f;
+    uint32_t rb = (((a & 0xFF00FFu) * g + (b & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
+    uint32_t ag = ((((a >> 8) & 0xFF00FFu) * g + ((b >> 8) & 0xFF00FFu) * f)) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+/// Premultiplied source over the pixel at d.
+inline void over(uint8_t* d, uint32_t s) {
+    uint32_t a = s >> 24;
+    uint32_t dst = load(d);
+    if (a < 255) {
+        uint32_t keep = 256 - (a + (a >> 7));
+        uint32_t rb = (((dst & 0xFF00FFu) * keep) >> 8) & 0xFF00FFu;
+        uint32_t ag = (((dst >> 8) & 0xFF00FFu) * keep) & 0xFF00FF00u;
+        s += rb | ag;  // no carries: a premultiplied source leaves room for what shows through
+    }
+    std::memcpy(d, &s, 4);
 }
 
 /// Narrows [lo, hi) to the x where f0 + fx * x lies strictly inside (a, b).
@@ -117,8 +150,11 @@ void HeadlessPlatform::draw_sprite(const DrawCmd& cmd) {
     float opacity = std::clamp(cmd.color.a, 0.0f, 1.0f);
     if (opacity <= 0) return;
     float flash = cmd.color.a > 1 ? std::min(1.0f, (cmd.color.a - 1) / 9) * 0.85f : 0.0f;
-    float tr = std::max(0.0f, cmd.color.r) * opacity, tg = std::max(0.0f, cmd.color.g) * opacity,
-          tb = std::max(0.0f, cmd.color.b) * opacity;
+    // Tint, opacity and flash as 8-bit fractions (256 = 1) for the integer pixel loop.
+    auto frac = [](float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 256)); };
+    const int tr = frac(cmd.color.r * opacity), tg = frac(cmd.color.g * opacity), tb = frac(cmd.color.b * opacity);
+    const int ta = frac(opacity), tf = frac(flash);
+    const bool plain = tr == 256 && tg == 256 && tb == 256 && ta == 256 && tf == 0;
 
     // Pick the level with at least one texel per screen pixel.
     const Texture& tex = textures_[cmd.art];
@@ -140,48 +176,77 @@ void HeadlessPlatform::draw_sprite(const DrawCmd& cmd) {
     int bx0 = std::max(0, int(std::floor(cx - ex))), bx1 = std::min(frame_.width, int(std::ceil(cx + ex)));
     if (y0 >= y1 || bx0 >= bx1) return;
 
+    // Tint, flash and blend one sampled (premultiplied) texel onto the frame.
+    auto shade = [&](uint8_t* d, uint32_t s) {
+        if (!plain) {
+            int r = int(s & 0xFF), g = int((s >> 8) & 0xFF), b = int((s >> 16) & 0xFF), a = int(s >> 24);
+            a = (a * ta) >> 8;
+            r = (r * tr) >> 8; g = (g * tg) >> 8; b = (b * tb) >> 8;
+            if (tf) {  // toward white, keeping the sprite's shape
+                r += ((a - r) * tf) >> 8; g += ((a - g) * tf) >> 8; b += ((a - b) * tf) >> 8;
+            }
+            s = uint32_t(std::min(r, a)) | uint32_t(std::min(g, a)) << 8 | uint32_t(std::min(b, a)) << 16 | uint32_t(a) << 24;
+        }
+        over(d, s);
+    };
+    const int32_t dux = int32_t(std::lround(ux * 65536)), dvx = int32_t(std::lround(vx * 65536));
     for (int y = y0; y < y1; ++y) {
         float dy = float(y) + 0.5f - cy;
-        // u, v at screen x = 0 of this row; texel centres sit at half-integers.
-        float u_row = uy * dy - ux * cx + 0.5f * iw, v_row = vy * dy - vx * cx + 0.5f * ih;
-        float u_at0 = u_row + ux * 0.5f, v_at0 = v_row + vx * 0.5f;
+        // Texel coordinates at screen x = 0 of this row (pixel centre), minus half a texel so
+        // the integer part is the top-left tap.
+        float u_at0 = uy * dy + ux * (0.5f - cx) + 0.5f * iw - 0.5f;
+        float v_at0 = vy * dy + vx * (0.5f - cx) + 0.5f * ih - 0.5f;
         float lo = float(bx0), hi = float(bx1);
-        clip_linear(u_at0, ux, -0.5f, iw + 0.5f, lo, hi);
-        clip_linear(v_at0, vx, -0.5f, ih + 0.5f, lo, hi);
+        clip_linear(u_at0, ux, -1.0f, float(iw), lo, hi);
+        clip_linear(v_at0, vx, -1.0f, float(ih), lo, hi);
         int x0 = std::max(bx0, int(std::floor(lo))), x1 = std::min(bx1, int(std::ceil(hi)));
+        if (x0 >= x1) continue;
+        // 16.16 fixed point from here; arithmetic shifts floor negative values as needed.
+        int32_t u = int32_t(std::lround((u_at0 + ux * float(x0)) * 65536));
+        int32_t v = int32_t(std::lround((v_at0 + vx * float(x0)) * 65536));
         uint8_t* d = &frame_.rgba[(size_t(y) * frame_.width + x0) * 4];
-        for (int x = x0; x < x1; ++x, d += 4) {
-            float su = u_at0 + ux * float(x) - 0.5f, sv = v_at0 + vx * float(x) - 0.5f;
-            float fx0 = std::floor(su), fy0 = std::floor(sv);
-            int tx = int(fx0), ty = int(fy0);
-            float fx = su - fx0, fy = sv - fy0;
-            float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
-            float r = 0, g = 0, b = 0, a = 0;
-            if (tx >= 0 && ty >= 0 && tx + 1 < iw && ty + 1 < ih) {
+        if (dvx == 0) {
+            // Upright (or mirrored) sprite: the texel row is fixed along the screen row, so blend
+            // the two texel rows once per texel column and reuse that as x moves on.
+            const int ty = v >> 16;
+            const uint32_t fy = uint32_t(v >> 8) & 0xFF;
+            const uint8_t* r0 = ty >= 0 && ty < ih ? src + size_t(ty) * iw * 4 : nullptr;
+            const uint8_t* r1 = ty + 1 >= 0 && ty + 1 < ih ? src + size_t(ty + 1) * iw * 4 : nullptr;
+            auto column = [&](int tx) -> uint32_t {
+                if (unsigned(tx) >= unsigned(iw)) return 0;
+                return lerp(r0 ? load(r0 + size_t(tx) * 4) : 0u, r1 ? load(r1 + size_t(tx) * 4) : 0u, fy);
+            };
+            int cached = INT_MIN / 2;
+            uint32_t c0 = 0, c1 = 0;
+            for (int x = x0; x < x1; ++x, d += 4, u += dux) {
+                int tx = u >> 16;
+                if (tx != cached) {
+                    if (tx == cached + 1) { c0 = c1; c1 = column(tx + 1); }
+                    else if (tx == cached - 1) { c1 = c0; c0 = column(tx); }
+                    else { c0 = column(tx); c1 = column(tx + 1); }
+                    cached = tx;
+                }
+                if (((c0 | c1) >> 24) == 0) continue;
+                shade(d, lerp(c0, c1, uint32_t(u >> 8) & 0xFF));
+            }
+            continue;
+        }
+        for (int x = x0; x < x1; ++x, d += 4, u += dux, v += dvx) {
+            int tx = u >> 16, ty = v >> 16;
+            uint32_t fx = uint32_t(u >> 8) & 0xFF, fy = uint32_t(v >> 8) & 0xFF;
+            uint32_t p00, p10, p01, p11;
+            if (unsigned(tx) < unsigned(iw - 1) && unsigned(ty) < unsigned(ih - 1)) {
                 const uint8_t* p = src + (size_t(ty) * iw + tx) * 4;
-                const uint8_t* q = p + size_t(iw) * 4;
-                r = p[0] * w00 + p[4] * w10 + q[0] * w01 + q[4] * w11;
-                g = p[1] * w00 + p[5] * w10 + q[1] * w01 + q[5] * w11;
-                b = p[2] * w00 + p[6] * w10 + q[2] * w01 + q[6] * w11;
-                a = p[3] * w00 + p[7] * w10 + q[3] * w01 + q[7] * w11;
+                p00 = load(p); p10 = load(p + 4); p01 = load(p + size_t(iw) * 4); p11 = load(p + size_t(iw) * 4 + 4);
             } else {
                 // At the border: taps outside the image are transparent, which softens the edge.
-                const int txs[2] = {tx, tx + 1}, tys[2] = {ty, ty + 1};
-                const float ws[4] = {w00, w10, w01, w11};
-                for (int j = 0; j < 2; ++j)
-                    for (int i = 0; i < 2; ++i) {
-                        if (txs[i] < 0 || tys[j] < 0 || txs[i] >= iw || tys[j] >= ih) continue;
-                        const uint8_t* p = src + (size_t(tys[j]) * iw + txs[i]) * 4;
-                        float wt = ws[j * 2 + i];
-                        r += p[0] * wt; g += p[1] * wt; b += p[2] * wt; a += p[3] * wt;
-                    }
+                auto tap = [&](int sx, int sy) {
+                    return sx < 0 || sy < 0 || sx >= iw || sy >= ih ? 0u : load(src + (size_t(sy) * iw + sx) * 4);
+                };
+                p00 = tap(tx, ty); p10 = tap(tx + 1, ty); p01 = tap(tx, ty + 1); p11 = tap(tx + 1, ty + 1);
             }
-            if (a <= 0.01f) continue;
-            r *= tr; g *= tg; b *= tb; a *= opacity;
-            if (flash > 0) {  // toward white, keeping the sprite's shape
-                r += (a - r) * flash; g += (a - g) * flash; b += (a - b) * flash;
-            }
-            blend(d, std::min(r, a), std::min(g, a), std::min(b, a), a);
+            if (((p00 | p10 | p01 | p11) & 0xFF000000u) == 0) continue;
+            shade(d, lerp(lerp(p00, p10, fx), lerp(p01, p11, fx), fy));
         }
     }
 }

@@ -1,0 +1,51 @@
+#include "game/enemies/enemybox.h"
+#include <algorithm>
+#include "game/state/managelevel.h"
+
+namespace game {
+
+using namespace engine;
+
+namespace {
+// Top speed of either direction, and how fast the direction no longer driven dies away.
+constexpr float kTopSpeed = 5.5f;
+
+float drive(float speed, bool driven, float accel, float step) {
+    if (driven) return std::min(speed + accel * step, kTopSpeed);
+    speed -= kTopSpeed * step;
+    return speed <= 0 ? 0 : speed;
+}
+}  // namespace
+
+void Enemybox::start() {
+    Managelevel.set(find("Managelevel"));
+    Movedown = true;
+    Left = true;
+    Right = false;
+}
+
+void Enemybox::update() {
+    GameObject& self = object();
+    float step = dt();
+    if (position(self).y < -3) {
+        Movedown = false;
+    } else if (Movedown) {
+        translate(self, {0, -Speeddown * step, 0});
+        return;
+    }
+    if (position(self).x >= PositionX) { Left = true; Right = false; }
+    if (position(self).x <= -PositionX) { Left = false; Right = true; }
+    SpeedRight = drive(SpeedRight, Right, Speed, step);
+    translate(self, {SpeedRight * step, 0, 0});
+    SpeedLeft = drive(SpeedLeft, Left, Speed, step);
+    translate(self, {-SpeedLeft * step, 0, 0});
+}
+
+void Enemybox::Checkmyenemy() {
+    Number += 1;
+    if (Number != numberofenemies) return;
+    if (auto* d = Managelevel.get()) d->Nextenemybox();
+    destroy(object());
+}
+
+}  // namespace game

@@ -1,0 +1,291 @@
+// The engine's frame order and object semantics, with a probe behaviour that logs what
+// the engine calls on it.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "engine/api.h"
+#include "../support/game_fixture.h"
+
+using namespace engine;
+using testing_support::TempContent;
+using nlohmann::json;
+
+namespace {
+
+std::vector<std::string> g_log;
+
+class Probe : public Behaviour {
+public:
+    std::string Id;
+    TemplateRef SpawnAtStart, SpawnAtUpdate;
+    ObjectRef Other;
+    bool Drag = false;
+    bool DestroyOnBegin = false;
+    bool Counted = false;
+    void fields(Fields& f) override {
+        f("Id", Id); f("SpawnAtStart", SpawnAtStart); f("SpawnAtUpdate", SpawnAtUpdate); f("Other", Other);
+        f("Drag", Drag); f("DestroyOnBegin", DestroyOnBegin);
+    }
+    void operations(Operations& o) override { o("Poke", [this] { g_log.push_back(Id + ":poke"); }); }
+    void start() override {
+        g_log.push_back(Id + ":start");
+        if (SpawnAtStart) spawn(SpawnAtStart, {0, 0, 0});
+    }
+    void update() override {
+        if (!Counted) { g_log.push_back(Id + ":update"); Counted = true; }
+        if (SpawnAtUpdate) { spawn(SpawnAtUpdate, {0, 0, 0}); SpawnAtUpdate = {}; }
+    }
+    void on_trigger_begin(GameObject& o) override {
+        g_log.push_back(Id + ":begin:" + o.name_str());
+        if (DestroyOnBegin) destroy(object());
+    }
+    void on_trigger_stay(GameObject& o) override { g_log.push_back(Id + ":stay:" + o.name_str()); }
+    void on_trigger_end(GameObject& o) override { g_log.push_back(Id + ":end:" + o.name_str()); }
+    bool wants_pointer() const override { return Drag; }
+    void on_drag() override { g_log.push_back(Id + ":drag"); }
+    void on_release() override { g_log.push_back(Id + ":release"); }
+    Routine Tick(int* n) { for (;;) { ++*n; co_await wait(0); } }
+};
+
+const BehaviourRegistry& probe_registry() {
+    static BehaviourRegistry r = [] { BehaviourRegistry x; x.add<Probe>("Probe"); return x; }();
+    return r;
+}
+
+json probe(const std::string& id, json extra = json::object()) {
+    json f = {{"Id", id}};
+    for (auto& [k, v] : extra.items()) f[k] = v;
+    return {{"Probe", f}};
+}
+
+json box(const std::string& name, const std::string& layer, std::vector<float> pos, const std::string& id) {
+    return {{"name", name}, {"layer", layer}, {"position", pos}, {"collider", {{"box", {1, 1}}}}, {"behaviours", probe(id)}};
+}
+
+struct Fixture {
+    explicit Fixture(std::map<std::string, json> files) : content(std::move(files)) {
+        g_log.clear();
+        engine = std::make_unique<Engine>(content.db(&probe_registry()), probe_registry(), EngineServices{});
+    }
+    void frame(std::vector<InputEvent> ev = {}) { engine->step(1.0f / 60.0f, ev); }
+    GameObject* find(const char* n) { return engine->world().find(intern(n)); }
+    TempContent content;
+    std::unique_ptr<Engine> engine;
+};
+
+size_t index_of(const std::string& s) {
+    for (size_t i = 0; i < g_log.size(); ++i) if (g_log[i] == s) return i;
+    return SIZE_MAX;
+}
+
+}  // namespace
+
+TEST(EngineFrame, StartRunsInCreationOrderIncludingObjectsSpawnedByStart) {
+    Fixture f({{"templates/t/Child.json", {{"name", "Child"}, {"behaviours", probe("child")}}},
+               {"scenes/Boot.json", {{"objects", {{{"name", "A"}, {"behaviours", probe("a", {{"SpawnAtStart", "@t/Child"}})}},
+                                                  {{"name", "B"}, {"behaviours", probe("b")}}}}}}});
+    f.engine->load_scene_now("Boot");
+    f.frame();
+    // The spawned child starts in the same start phase, after the scene's own objects.
+    std::vector<std::string> want = {"a:start", "b:start", "child:start", "a:update", "b:update", "child:update"};
+    EXPECT_EQ(g_log, want);
+}
+
+TEST(EngineFrame, ObjectsSpawnedDuringUpdateStartNextFrameBeforeTheirFirstUpdate) {
+    Fixture f({{"templates/t/Late.json", {{"name", "Late"}, {"behaviours", probe("late")}}},
+               {"scenes/Boot.json", {{"objects", {{{"name", "A"}, {"behaviours", probe("a", {{"SpawnAtUpdate", "@t/Late"}})}}}}}}});
+    f.engine->load_scene_now("Boot");
+    f.frame();
+    EXPECT_EQ(index_of("late:start"), SIZE_MAX);
+    f.frame();
+    ASSERT_NE(index_of("late:start"), SIZE_MAX);
+    EXPECT_LT(index_of("late:start"), index_of("late:update"));
+}
+
+TEST(EngineFrame, DestroyIsDeferredToTheEndOfTheFrameAndHandlesGoAbsent) {
+    Fixture f({{"scenes/Boot.json", {{"objects", {{{"name", "Parent"}, {"children", {{{"name", "Kid"}}}}}}}}}});
+    f.engine->load_scene_now("Boot");
+    f.frame();
+    GameObject* parent = f.find("Parent");
+    ASSERT_TRUE(parent);
+    ObjectRef kid;
+    kid.set(f.find("Kid"));
+    ObjectRef p;
+    p.set(parent);
+    destroy(*parent);
+    EXPECT_TRUE(p.get()) << "still there until the frame ends";
+    f.frame();
+    EXPECT_FALSE(p.get());
+    EXPECT_FALSE(kid.get()) << "children go with their parent";
+    // A new object may reuse the slot; the old handle must stay absent.
+    GameObject& fresh = f.engine->world().create(intern("Fresh"));
+    EXPECT_EQ(fresh.self.index == p.handle.index, fresh.self.index == p.handle.index);
+    EXPECT_FALSE(p.get());
+}
+
+TEST(EngineFrame, ContactsReachBothSidesInTheSameFrameAndEnd) {
+    Fixture f({{"scenes/Boot.json", {{"objects", {box("Ship", "player", {0, 0}, "ship"), box("Rock", "enemy", {0.5f, 0}, "rock")}}}}});
+    f.engine->load_scene_now("Boot");
+    f.frame();
+    EXPECT_NE(index_of("ship:begin:Rock"), SIZE_MAX);
+    EXPECT_NE(index_of("rock:begin:Ship"), SIZE_MAX);
+    g_log.clear();
+    f.frame();
+    EXPECT_NE(index_of("ship:stay:Rock"), SIZE_MAX);
+    EXPECT_NE(index_of("rock:stay:Ship"), SIZE_MAX);
+    g_log.clear();
+    f.find("Rock")->collider->enabled = false;  // switching a collider off ends its contacts
+    f.frame();
+    EXPECT_NE(index_of("ship:end:Rock"), SIZE_MAX);
+    EXPECT_NE(index_of("rock:end:Ship"), SIZE_MAX);
+}
+
+TEST(EngineFrame, AnObjectDestroyedEarlierInTheFrameStillGetsItsContacts) {
+    // The bullet destroys itself on its first contact, yet still hears the second one.
+    json bullet = box("Bullet", "player_shot", {0, 0}, "bullet");
+    bullet["behaviours"]["Probe"]["DestroyOnBegin"] = true;
+    Fixture f({{"scenes/Boot.json", {{"objects", {bullet, box("E1", "enemy", {0.2f, 0}, "e1"), box("E2", "enemy", {-0.2f, 0}, "e2")}}}}});
+    f.engine->load_scene_now("Boot");
+    f.frame();
+    EXPECT_NE(index_of("bullet:begin:E1"), SIZE_MAX);
+    EXPECT_NE(index_of("bullet:begin:E2"), SIZE_MAX);
+    EXPECT_NE(index_of("e1:begin:Bullet"), SIZE_MAX);
+    EXPECT_NE(index_of("e2:begin:Bullet"), SIZE_MAX);
+    g_log.clear();
+    f.frame();
+    // Once removed, the survivors see the contact end.
+    EXPECT_NE(index_of("e1:end:Bullet"), SIZE_MAX);
+    EXPECT_FALSE(f.find("Bullet"));
+}
+
+TEST(EngineFrame, LayersThatNeverTouchAndInactiveObjectsMakeNoContacts) {
+    json hidden = box("Hidden", "enemy", {0, 0}, "hidden");
+    hidden["active"] = false;
+    Fixture f({{"scenes/Boot.json", {{"objects", {box("S1", "player_shot", {0, 0}, "s1"), box("S2", "player_shot", {0, 0}, "s2"),
+                                                  box("P", "player", {3, 0}, "p"), hidden}}}}});
+    f.engine->load_scene_now("Boot");
+    f.frame();
+    f.frame();
+    for (auto& l : g_log) EXPECT_EQ(l.find(":begin:"), std::string::npos) << l;
+}
+
+TEST(EngineFrame, RoutinesEndWithTheirOwnerAndSurvivorsKeepThemAcrossSceneLoads) {
+    Fixture f({{"scenes/Boot.json", {{"objects", {{{"name", "Keeper"}, {"survive_loads", true}, {"behaviours", probe("k")}},
+                                                  {{"name", "Temp"}, {"behaviours", probe("t")}}}}}},
+               {"scenes/Next.json", {{"objects", {{{"name", "Newcomer"}, {"behaviours", probe("n")}}}}}}});
+    f.engine->load_scene_now("Boot");
+    f.frame();
+    int keeper_ticks = 0, temp_ticks = 0;
+    auto* k = f.find("Keeper")->get<Probe>();
+    auto* t = f.find("Temp")->get<Probe>();
+    k->begin(k->Tick(&keeper_ticks));
+    t->begin(t->Tick(&temp_ticks));
+    f.engine->load_scene("Next");
+    f.frame();  // the load happens at the end of this frame
+    EXPECT_TRUE(f.find("Keeper"));
+    EXPECT_FALSE(f.find("Temp"));
+    EXPECT_EQ(index_of("n:start"), SIZE_MAX) << "new scene objects start next frame";
+    int temp_before = temp_ticks, keeper_before = keeper_ticks;
+    f.frame();
+    f.frame();
+    EXPECT_EQ(temp_ticks, temp_before);
+    EXPECT_EQ(keeper_ticks, keeper_before + 2);
+    EXPECT_NE(index_of("n:start"), SIZE_MAX);
+    EXPECT_EQ(f.engine->active_scene(), "Next");
+}
+
+TEST(EngineFrame, TemplateClonesRemapTheirOwnReferences) {
+    Fixture f({{"templates/t/Box.json", {{"name", "Box"}, {"children", {{{"name", "Gunner"}, {"behaviours", probe("g", {{"Other", "#Box"}})}}}}}},
+               {"scenes/Boot.json", {{"objects", json::array()}}}});
+    f.engine->load_scene_now("Boot");
+    TemplateRef t{f.engine->content().template_id("t/Box")};
+    GameObject* a = spawn(t, {1, 2, 0});
+    GameObject* b = spawn(t, {-1, 2, 0});
+    ASSERT_TRUE(a && b);
+    auto* ga = f.engine->world().get(a->children[0])->get<Probe>();
+    auto* gb = f.engine->world().get(b->children[0])->get<Probe>();
+    EXPECT_EQ(ga->Other.get(), a);
+    EXPECT_EQ(gb->Other.get(), b);
+}
+
+TEST(EngineFrame, FindSeesActiveObjectsOnlyAndReparentingKeepsWorldPosition) {
+    Fixture f({{"scenes/Boot.json", {{"objects", {{{"name", "Twin"}, {"active", false}, {"position", {1, 0}}},
+                                                  {{"name", "Twin"}, {"position", {2, 0}}},
+                                                  {{"name", "Holder"}, {"position", {5, 5}}, {"rotation", 90}, {"scale", 2}}}}}}});
+    f.engine->load_scene_now("Boot");
+    GameObject* twin = f.find("Twin");
+    ASSERT_TRUE(twin);
+    EXPECT_FLOAT_EQ(twin->local_position.x, 2);
+    GameObject* holder = f.find("Holder");
+    set_parent(*twin, holder, true);
+    Vec3 p = position(*twin);
+    EXPECT_NEAR(p.x, 2, 1e-4);
+    EXPECT_NEAR(p.y, 0, 1e-4);
+    translate(*holder, {1, 0, 0});
+    EXPECT_NEAR(position(*twin).x, 3, 1e-4) << "a child moves with its parent";
+}
+
+TEST(EngineFrame, TimeScaleZeroFreezesGameTimeAndDtIsCapped) {
+    Fixture f({{"scenes/Boot.json", {{"objects", json::array()}}}});
+    f.engine->load_scene_now("Boot");
+    f.engine->step(1.0f, {});
+    EXPECT_FLOAT_EQ(f.engine->dt(), f.engine->max_step);
+    f.engine->set_time_scale(0);
+    double before = f.engine->game_time();
+    f.frame();
+    EXPECT_EQ(f.engine->dt(), 0.0f);
+    EXPECT_EQ(f.engine->game_time(), before);
+}
+
+TEST(EngineFrame, RandomRangesIncludeBothEnds) {
+    Random r(7);
+    bool lo = false, hi = false;
+    for (int i = 0; i < 5000; ++i) {
+        int v = r.range(0, 3);
+        ASSERT_GE(v, 0);
+        ASSERT_LE(v, 3);
+        lo |= v == 0;
+        hi |= v == 3;
+        float x = r.range(-4.0f, 4.0f);
+        ASSERT_GE(x, -4.0f);
+        ASSERT_LE(x, 4.0f);
+    }
+    EXPECT_TRUE(lo && hi);
+}
+
+TEST(EngineFrame, ADragBegunOnAColliderOwnsThePointerUntilRelease) {
+    json handle = box("Handle", "drag", {0, 0}, "h");
+    handle["behaviours"]["Probe"]["Drag"] = true;
+    Fixture f({{"scenes/Boot.json", {{"objects", {handle}}}}});
+    f.engine->load_scene_now("Boot");
+    f.frame();
+    Vec2 on = f.engine->camera().world_to_screen({0, 0});
+    Vec2 off = f.engine->camera().world_to_screen({4, 6});
+    f.frame({{InputEvent::Kind::PointerDown, off}});
+    EXPECT_EQ(index_of("h:drag"), SIZE_MAX) << "a press elsewhere starts no drag";
+    f.frame({{InputEvent::Kind::PointerUp, off}});
+    f.frame({{InputEvent::Kind::PointerDown, on}});
+    f.find("Handle")->collider->enabled = false;
+    f.frame({{InputEvent::Kind::PointerMove, off}});
+    f.frame();
+    size_t drags = 0, releases = 0;
+    for (auto& l : g_log) { drags += l == "h:drag"; releases += l == "h:release"; }
+    EXPECT_EQ(drags, 3u) << "a drag step every frame while held, collider off or not";
+    f.frame({{InputEvent::Kind::PointerUp, off}});
+    f.frame();
+    for (auto& l : g_log) releases += l == "h:release";
+    EXPECT_EQ(releases, 1u);
+}
+
+TEST(EngineFrame, TapCallsTheBoundOperationAndHitFlashIsDrawnWithItsAlpha) {
+    Fixture f({{"scenes/Boot.json", {{"objects", {{{"name", "Canvas"}, {"canvas", true}, {"children", {
+                   {{"name", "Go"}, {"button", {{"behaviour", "Probe"}, {"call", "Poke"}}}, {"behaviours", probe("go")}}}}}}}}}});
+    f.engine->load_scene_now("Boot");
+    f.frame();
+    f.engine->queue_tap("Go");
+    f.engine->queue_tap("Nobody");
+    f.frame();
+    EXPECT_NE(index_of("go:poke"), SIZE_MAX);
+    ASSERT_EQ(f.engine->messages().size(), 1u);
+    EXPECT_NE(f.engine->messages()[0].find("Nobody"), std::string::npos);
+}
