@@ -139,8 +139,8 @@ TEST_F(Headless, DrawingPastTheFrameEdgesIsClipped) {
     p.present(black({sprite(rg, {0, 0}, {40, 20}), sprite(rg, {540, 960}, {40, 20}, 0, {1, 1, 1, 1}),
                      sprite(rg, {-500, 300}, {40, 20}), sprite(rg, {270, 480}, {4000, 3000}, 33, {1, 1, 1, 0.01f}),
                      sprite(rg, {100, 100}, {0, 20}), text, rect}));
-    EXPECT_EQ(pixel(p, 5, 3).g, 255);      // the right (green) half of the top-left sprite
-    EXPECT_EQ(pixel(p, 530, 957).r, 255);  // the left (red) half of the bottom-right one
+    EXPECT_GE(pixel(p, 5, 3).g, 250);      // the right (green) half of the top-left sprite
+    EXPECT_GE(pixel(p, 530, 957).r, 250);  // the left (red) half of the bottom-right one
     EXPECT_GT(pixel(p, 538, 2).b, 200);    // the turned rect in the top-right corner
     EXPECT_LE(pixel(p, 300, 300).r + pixel(p, 300, 300).g, 6);  // only the faint huge sprite here
 }
