@@ -83,7 +83,9 @@ Storm make_storm() {
         const float a = angle(rng), speed = 0.02f + 0.06f * unit(rng);
         const Vec2 dir{std::cos(a), std::sin(a)};
         const Vec2 axis{dir.y, -dir.x};
-        add(kEnemyBullet, {x(rng), y(rng)}, dir * speed, axis, i % 2 ? circle_shape(0.12f) : box_shape(0.15f, 0.4f));
+        // Emitters fire volleys of one bullet type, so kinds come in runs.
+        const bool round = (i / 16) % 2 == 1;
+        add(kEnemyBullet, {x(rng), y(rng)}, dir * speed, axis, round ? circle_shape(0.12f) : box_shape(0.15f, 0.4f));
     }
     for (int i = 0; i < 300; ++i) add(kPlayerBullet, {x(rng), y(rng)}, {0, 0.1f}, {1, 0}, box_shape(0.15f, 0.4f));
     for (int i = 0; i < 200; ++i) {
@@ -183,7 +185,10 @@ struct TreeContacts {
     void update(const std::vector<ContactProxy>& ps, std::vector<ContactEvent>& out) {
         for (uint32_t i = 0; i < ps.size(); ++i) {
             const ContactProxy& p = ps[i];
-            const Vec2 d = p.center - last_center[i];
+            // The displacement lets the tree stretch fat bounds along the motion; an object
+            // wrapping to the far edge is a teleport and must not stretch them across the field.
+            Vec2 d = p.center - last_center[i];
+            if (std::fabs(d.x) > 1 || std::fabs(d.y) > 1) d = {};
             trees[p.layer].MoveProxy(tree_ids[i], aabb_of(p), b2Vec2(d.x, d.y));
             last_center[i] = p.center;
         }

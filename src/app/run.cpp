@@ -101,7 +101,8 @@ int run(const Options& o) {
     Settings settings = settings_path.empty() ? Settings() : Settings(settings_path, stored_value_ok);
     DesktopAds ads;
     DesktopLinks links;
-    EngineServices services{&platform->audio(), &ads, &links, &settings};
+    NullAudio silent;  // headless: nothing listens, so nothing is recorded either
+    EngineServices services{o.headless ? static_cast<AudioService*>(&silent) : &platform->audio(), &ads, &links, &settings};
     Session session(db, services, o.seed);
     Engine& engine = session.engine();
 

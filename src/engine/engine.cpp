@@ -14,7 +14,7 @@ bool Engine::has_current() { return g_current != nullptr; }
 
 Engine::Engine(const ContentDb& content, const BehaviourRegistry& registry, EngineServices services, uint64_t seed)
     : content_(content), registry_(registry), services_(services), random_(seed) {
-    static RecordingAudio silent_audio;
+    static NullAudio silent_audio;
     static DesktopAds desktop_ads;
     static RecordingLinks no_links;
     static Settings memory_settings;

@@ -60,6 +60,15 @@ TEST(Raster, OriginIsCentreAndYPointsUp) {
     EXPECT_EQ(px(a.image, 30, 30)[2], 255);
 }
 
+TEST(Raster, ShapesFarBeyondTheCanvasAreClipped) {
+    Art a = raster(R"({"size": [1, 1], "shapes": [
+        {"polygon": [[-5000, -5000], [5000, -5000], [0, 5000]], "fill": "#ffffff"},
+        {"line": [[-9000, 0], [9000, 0]], "stroke": "#ff0000", "width": 0.2, "halo": 100}]})", 10);
+    EXPECT_EQ(alpha(a.image, 0, 0), 255);
+    EXPECT_EQ(px(a.image, 5, 5)[0], 255);  // the red line across the middle
+    EXPECT_EQ(px(a.image, 5, 5)[1], 0);
+}
+
 TEST(Raster, OutputIsStraightAlpha) {
     Art a = raster(R"({"size": [1, 1], "shapes": [{"rect": [0, 0, 1, 1], "fill": "#ff804080"}]})", 10);
     const uint8_t* p = px(a.image, 5, 5);
@@ -132,6 +141,8 @@ TEST(Raster, BadInputNamesThePathInsideTheArt) {
          "shapes/0/fill/inner"},
         {R"({"size": [1, 1], "shapes": [{"rect": [0, 0, 1, 1], "fill": "#ffffff", "halo": "wide"}]})", "shapes/0/halo"},
         {R"({"size": [1, 1], "shapes": [{"star": [0, 0, 1, 0.5, 4.5], "fill": "#ffffff"}]})", "shapes/0/star"},
+        {R"({"size": [1, 1], "shapes": [{"star": [0, 0, 1, 0.5, 1e9], "fill": "#ffffff"}]})", "shapes/0/star"},
+        {R"({"size": [1, 1], "shapes": [{"circle": [1e9, 0, 1], "fill": "#ffffff"}]})", "shapes/0/circle/0"},
         {R"({"size": [1, 1], "shapes": [{"glow": [0, 0, 1]}]})", "shapes/0: a glow needs a \"color\""},
         {R"({"size": [1, 1], "shapes": [{"line": [[0, 0], [1, 1]], "fill": "#ffffff"}]})", "shapes/0/fill"},
         {R"({"size": [1, 1], "shapes": [{"circle": [0, 0, 1], "fill": "#ffffff"}, 7]})", "shapes/1: expected a shape"},

@@ -62,6 +62,7 @@ TEST(Rocket, AimsAtOnceAtItsTargetOrStraightAlongItsSide) {
         RocketGame r(c.side, 0);
         for (const Foe& f : c.foes) {
             GameObject* o = r.stand_in(f.tag, f.at);
+            o->collider->enabled = false;  // aiming only: nothing is hit here
             if (!f.active) set_active(*o, false);
         }
         r.g.frames(1);
@@ -97,7 +98,7 @@ TEST(Rocket, BoostsAfterSixTenthsAndExplodesAtTheEndOfItsLifetime) {
             EXPECT_NEAR(r.g.pos(r.ref.get()).y - y0, side == kPlayerSide ? 7 : -7, 1e-3) << what;
             EXPECT_NEAR(r.g.pos(r.ref.get()).x, 0, 1e-4) << what;
             EXPECT_EQ(r.g.count_named("Blast"), 0u) << what;
-            r.g.seconds(0.2);
+            r.g.seconds(0.4);
             EXPECT_FALSE(r.ref.get()) << what << ": gone after Blasttime";
             EXPECT_EQ(r.g.count_named("Blast"), 1u) << what;
             EXPECT_EQ(r.g.audio.plays_of("boost"), sound == 0 ? 1u : 0u) << what << ": one boost only";

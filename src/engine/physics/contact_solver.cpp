@@ -18,7 +18,8 @@ constexpr int kGridH = 28;
 constexpr int kCells = kGridW * kGridH;
 static_assert(kGridW <= 256 && kGridH <= 256, "cell coordinates are stored in bytes");
 
-// Below this many queriers, a straight scan of the other layer beats building its grid.
+// Up to this many queriers (the ship against every enemy bullet), a straight scan of the other
+// layer is cheaper than building its grid.
 constexpr size_t kScanMaxQueriers = 4;
 
 // 1 for boxes, 0 for circles, indexed by ColliderShape::Kind.
@@ -29,11 +30,17 @@ float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 
 // Truncation equals floor once negatives are clamped, and the comparisons are written so
 // NaN and infinities clamp too instead of reaching an undefined float-to-int cast.
-uint8_t cell_coord(float world, float origin, int count) {
+inline uint8_t cell_coord(float world, float origin, int count) {
     const float c = (world - origin) * (1.0f / kCellSize);
     if (!(c >= 0.0f)) return 0;
     if (c >= float(count)) return uint8_t(count - 1);
     return uint8_t(c);
+}
+
+// Non-short-circuit: whether a nearby bullet's box meets ours is close to a coin flip, so
+// a branch per comparison would mispredict constantly.
+inline bool bounds_meet(const auto& a, const auto& b) {
+    return (a.min_x <= b.max_x) & (b.min_x <= a.max_x) & (a.min_y <= b.max_y) & (b.min_y <= a.max_y);
 }
 
 bool box_box(const ContactProxy& a, const ContactProxy& b) {
@@ -89,43 +96,65 @@ uint32_t ContactSolver::next_stamp() {
     return stamp_value_;
 }
 
-ContactSolver::CellRange ContactSolver::cells_of(const Bounds& b) {
+inline ContactSolver::CellRange ContactSolver::cells_of(const Bounds& b) {
     return {cell_coord(b.min_x, kGridMinX, kGridW), cell_coord(b.min_y, kGridMinY, kGridH),
             cell_coord(b.max_x, kGridMinX, kGridW), cell_coord(b.max_y, kGridMinY, kGridH)};
 }
 
-namespace {
-
-bool bounds_meet(const auto& a, const auto& b) {
-    // Non-short-circuit so the scan loops run without hard-to-predict branches.
-    return (a.min_x <= b.max_x) & (b.min_x <= a.max_x) & (a.min_y <= b.max_y) & (b.min_y <= a.max_y);
-}
-
-}  // namespace
-
 void ContactSolver::build_grid(int layer) {
     Grid& g = grids_[layer];
     g.built = true;
-    g.cell_start.assign(kCells + 1, 0);
     const std::vector<Item>& items = items_[layer];
     ranges_.resize(items.size());
 
-    // Counting sort: count per cell, turn counts into end offsets, then fill backwards so each
-    // cell ends up at [cell_start[c], cell_start[c + 1]) with its items in order.
-    uint32_t total = 0;
+    // Counting sort into cells. Nearly every bullet covers one to four cells, and looping over
+    // a varying count of them mispredicts constantly, so that case is unrolled to a fixed 2x2
+    // whose unused corners add zero. The slack past the last cell keeps those corners in range.
+    g.cell_start.assign(kCells + kGridW + 3, 0);
+    uint32_t* count = g.cell_start.data() + 1;  // count[c] becomes the start of cell c + 1
     for (size_t i = 0; i < items.size(); ++i) {
         const CellRange r = ranges_[i] = cells_of(items[i].bounds);
-        for (int cy = r.y0; cy <= r.y1; ++cy)
-            for (int cx = r.x0; cx <= r.x1; ++cx) ++g.cell_start[cy * kGridW + cx];
-        total += uint32_t(r.x1 - r.x0 + 1) * uint32_t(r.y1 - r.y0 + 1);
+        const int c = r.y0 * kGridW + r.x0;
+        if (r.x1 - r.x0 <= 1 && r.y1 - r.y0 <= 1) {
+            const uint32_t wide = r.x1 > r.x0, tall = r.y1 > r.y0;
+            count[c] += 1;
+            count[c + 1] += wide;
+            count[c + kGridW] += tall;
+            count[c + kGridW + 1] += wide & tall;
+        } else {
+            for (int cy = r.y0; cy <= r.y1; ++cy)
+                for (int cx = r.x0; cx <= r.x1; ++cx) ++count[cy * kGridW + cx];
+        }
     }
-    for (int c = 1; c < kCells; ++c) g.cell_start[c] += g.cell_start[c - 1];
-    g.cell_start[kCells] = total;
-    g.entries.resize(total);
-    for (size_t i = items.size(); i-- > 0;) {
+    for (int c = 1; c <= kCells; ++c) g.cell_start[c] += g.cell_start[c - 1];
+
+    // Fill forwards through a copy of the starts. Corners an item does not cover write into
+    // one spare entry past the end; the choice is a mask because a select compiles to a branch.
+    const uint32_t total = g.cell_start[kCells];
+    g.entries.resize(total + 1);
+    cursor_.assign(g.cell_start.begin(), g.cell_start.end());
+    uint32_t* entries = g.entries.data();
+    uint32_t* cursor = cursor_.data();
+    const auto place = [&](int cell, uint32_t on, uint32_t item) {
+        const uint32_t at = cursor[cell];
+        const uint32_t keep = 0u - on;
+        entries[(at & keep) | (total & ~keep)] = item;
+        cursor[cell] = at + on;
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
         const CellRange r = ranges_[i];
-        for (int cy = r.y0; cy <= r.y1; ++cy)
-            for (int cx = r.x0; cx <= r.x1; ++cx) g.entries[--g.cell_start[cy * kGridW + cx]] = uint32_t(i);
+        const int c = r.y0 * kGridW + r.x0;
+        const uint32_t item = uint32_t(i);
+        if (r.x1 - r.x0 <= 1 && r.y1 - r.y0 <= 1) {
+            const uint32_t wide = r.x1 > r.x0, tall = r.y1 > r.y0;
+            place(c, 1, item);
+            place(c + 1, wide, item);
+            place(c + kGridW, tall, item);
+            place(c + kGridW + 1, wide & tall, item);
+        } else {
+            for (int cy = r.y0; cy <= r.y1; ++cy)
+                for (int cx = r.x0; cx <= r.x1; ++cx) place(cy * kGridW + cx, 1, item);
+        }
     }
 }
 
@@ -142,8 +171,7 @@ void ContactSolver::query_grid(const Item& q, uint32_t q_index, int layer, bool 
     const ContactProxy& qp = proxies[q.proxy];
     // Cells along a row are adjacent in the grid, so each row of the query is one run of
     // entries. An item spanning several cells is met once per shared cell; the stamp skips
-    // repeats. The filter is branch-free (survivors are appended, the count advances by 0 or 1)
-    // because whether a nearby bullet's box meets ours is close to a coin flip.
+    // repeats. The filter is branch-free: every entry is written, the count advances by 0 or 1.
     const uint32_t s = next_stamp();
     size_t n = 0;
     for (int cy = r.y0; cy <= r.y1; ++cy) {

@@ -47,7 +47,7 @@ private:
     struct CellRange { uint8_t x0, y0, x1, y1; };
     /// One layer's items bucketed into the uniform grid, rebuilt by counting sort when needed.
     struct Grid {
-        std::vector<uint32_t> cell_start;  ///< per cell, offset of its first entry; last entry = total
+        std::vector<uint32_t> cell_start;  ///< per cell, offset of its first entry; [kCells] = total
         std::vector<uint32_t> entries;     ///< item indices within the layer, grouped by cell
         bool built = false;                ///< built during the current update
     };
@@ -65,6 +65,7 @@ private:
     std::array<std::vector<Item>, kMaxLayers> items_;  ///< per layer, in proxy order
     std::array<Grid, kMaxLayers> grids_;
     std::vector<CellRange> ranges_;  ///< cells of each item while a grid is built
+    std::vector<uint32_t> cursor_;   ///< next free entry of each cell while a grid is built
     std::vector<uint32_t> stamp_;    ///< last query that met each item of the queried layer
     std::vector<uint32_t> candidates_;  ///< items whose bounds meet the current query
     uint32_t stamp_value_ = 0;

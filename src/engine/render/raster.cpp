@@ -31,7 +31,7 @@ struct Rgba { float r = 0, g = 0, b = 0, a = 0; };
 float number(const json& j, const std::string& path) {
     if (!j.is_number()) fail(path, "expected a number");
     float v = j.get<float>();
-    if (!std::isfinite(v)) fail(path, "expected a finite number");
+    if (!std::isfinite(v) || std::fabs(v) > 1e6f) fail(path, "expected a number between -1000000 and 1000000");
     return v;
 }
 
@@ -139,11 +139,10 @@ struct Bounds {
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     void add(P p) { x0 = std::min(x0, p.x); y0 = std::min(y0, p.y); x1 = std::max(x1, p.x); y1 = std::max(y1, p.y); }
     Box clip(float pad, int w, int h) const {
-        Box b{int(std::floor(x0 - pad)), int(std::floor(y0 - pad)), int(std::ceil(x1 + pad)) + 1,
-              int(std::ceil(y1 + pad)) + 1};
-        b.x0 = std::max(b.x0, 0); b.y0 = std::max(b.y0, 0);
-        b.x1 = std::min(b.x1, w); b.y1 = std::min(b.y1, h);
-        return b;
+        // Clamped as floats first: art may put points far outside the canvas.
+        auto in = [](float v, int limit) { return int(std::clamp(v, 0.0f, float(limit))); };
+        return Box{in(std::floor(x0 - pad), w), in(std::floor(y0 - pad), h), in(std::ceil(x1 + pad) + 1, w),
+                   in(std::ceil(y1 + pad) + 1, h)};
     }
 };
 
@@ -344,7 +343,7 @@ private:
 std::vector<P> ellipse_points(const Frame& f, float cx, float cy, float rx, float ry) {
     float r_px = std::max(f.len(rx), f.len(ry));
     int n = 16;
-    if (r_px > 0.025f) n = std::clamp(int(std::ceil(3.14159265f / std::acos(std::max(0.0f, 1 - 0.025f / r_px)))), 16, 1024);
+    if (r_px > 0.025f) n = int(std::clamp(std::ceil(3.14159265f / std::acos(std::max(0.0f, 1 - 0.025f / r_px))), 16.0f, 1024.0f));
     n += n % 2;  // even, so opposite sides match
     std::vector<P> out;
     for (int i = 0; i < n; ++i) {
@@ -362,7 +361,7 @@ std::vector<P> rect_points(const Frame& f, float cx, float cy, float w, float h,
             out.push_back(f.map(cx + sx * w * 0.5f, cy + sy * h * 0.5f));
         return out;
     }
-    int n = std::clamp(int(std::ceil(f.len(r) * 0.5f)), 3, 48);  // segments per corner
+    int n = int(std::clamp(std::ceil(f.len(r) * 0.5f), 3.0f, 48.0f));  // segments per corner
     const float quarter = 1.5707963f;
     P corners[4] = {{cx + w * 0.5f - r, cy + h * 0.5f - r}, {cx - w * 0.5f + r, cy + h * 0.5f - r},
                     {cx - w * 0.5f + r, cy - h * 0.5f + r}, {cx + w * 0.5f - r, cy - h * 0.5f + r}};
@@ -445,8 +444,8 @@ void draw_shape(Canvas& cv, const json& s, const std::string& path, const Frame&
         pts = rect_points(f, c[0], c[1], c[2], c[3], c.size() == 5 ? c[4] : 0.0f);
     } else {  // star
         auto c = numbers(s[k], gpath, 5, 5, "[x, y, outer radius, inner radius, points]");
-        int n = int(c[4]);
-        if (c[2] <= 0 || c[3] <= 0 || n < 2 || float(n) != c[4]) fail(gpath, "expected radii above 0 and a whole number of points of at least 2");
+        int n = c[4] >= 2 && c[4] <= 360 ? int(c[4]) : 0;
+        if (c[2] <= 0 || c[3] <= 0 || n < 2 || float(n) != c[4]) fail(gpath, "expected radii above 0 and a whole number of 2 to 360 points");
         for (int i = 0; i < 2 * n; ++i) {
             float t = 1.5707963f + 3.14159265f * float(i) / float(n);
             float r = i % 2 ? c[3] : c[2];

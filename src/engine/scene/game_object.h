@@ -15,7 +15,7 @@ class Behaviour;
 /// components and behaviours. Lives in the World's stable storage; refer to it by Handle.
 class GameObject {
 public:
-    NameId name = 0;
+    NameId name = 0;             ///< change it through World::rename (the name index)
     NameId tag = 0;
     bool active = true;          ///< own active flag; see World::active_in_hierarchy
     bool survive_loads = false;  ///< kept when a scene is loaded (roots only)

@@ -29,6 +29,7 @@ GameObject& World::create(NameId name) {
     if (gen == 0) gen = 1;
     // Reset field by field so the children and behaviour vectors keep their capacity.
     o.name = name;
+    count_name(name, +1);
     o.tag = 0;
     o.active = true;
     o.survive_loads = false;
@@ -146,6 +147,7 @@ void World::remove_now(GameObject& o) {
     if (o.audio && o.audio->loop) o.audio->stop();
     for (Behaviour* b : o.behaviours) b->type().release(b);
     o.behaviours.clear();
+    count_name(o.name, -1);
     o.self.generation += 1;  // every handle to it reads absent from now on
     if (o.self.generation == 0) o.self.generation = 1;
     o.destroyed = true;
@@ -216,8 +218,12 @@ bool World::active_in_hierarchy(const GameObject& o) const {
 }
 
 Affine World::world_matrix(const GameObject& o) const {
-    float r = o.local_rotation.z * kDegToRad;
-    float cs = std::cos(r), sn = std::sin(r);
+    float cs = 1, sn = 0;
+    if (o.local_rotation.z != 0) {
+        float r = o.local_rotation.z * kDegToRad;
+        cs = std::cos(r);
+        sn = std::sin(r);
+    }
     Affine local{cs * o.local_scale.x, sn * o.local_scale.x, -sn * o.local_scale.y, cs * o.local_scale.y,
                  o.local_position.x, o.local_position.y, o.local_position.z};
     const GameObject* p = get(o.parent);
@@ -264,10 +270,30 @@ Vec2 World::lossy_scale(const GameObject& o) const {
     return s;
 }
 
+void World::count_name(NameId n, int delta) {
+    if (n >= name_count_.size()) { name_count_.resize(n + 64, 0); name_cache_.resize(n + 64); }
+    name_count_[n] += delta;
+}
+
+void World::rename(GameObject& o, NameId name) {
+    count_name(o.name, -1);
+    o.name = name;
+    count_name(name, +1);
+}
+
 GameObject* World::find(NameId name) const {
+    bool unique = name < name_count_.size() && name_count_[name] == 1;
+    if (unique) {
+        GameObject* o = get(name_cache_[name]);
+        if (o && o->name == name) return active_in_hierarchy(*o) ? o : nullptr;
+    }
     for (Handle h : order_) {
         GameObject* o = get(h);
-        if (o && o->name == name && active_in_hierarchy(*o)) return o;
+        if (o && o->name == name) {
+            if (unique) name_cache_[name] = o->self;
+            if (active_in_hierarchy(*o)) return o;
+            if (unique) return nullptr;
+        }
     }
     return nullptr;
 }

@@ -54,6 +54,9 @@ public:
     float rotation_z(const GameObject& o) const;  ///< world heading in degrees
     Vec2 lossy_scale(const GameObject& o) const;
 
+    /// Renames an object (keeps the name index right; assign names only through this).
+    void rename(GameObject& o, NameId name);
+
     // Finding: active objects only, in creation order.
     GameObject* find(NameId name) const;
     void find_all_with_tag(NameId tag, std::vector<GameObject*>& out) const;
@@ -78,6 +81,11 @@ private:
     std::vector<Handle> destroy_queue_;
     std::vector<Handle> scratch_;
     std::vector<Removed> removed_tags_;
+    // Name index: how many live objects carry each name, and the last one found. A name held
+    // by exactly one object is found without a scan; the per-frame finds are of such names.
+    void count_name(NameId n, int delta);
+    std::vector<int> name_count_;
+    mutable std::vector<Handle> name_cache_;
     uint64_t next_seq_ = 1;
     bool order_dirty_ = false;
 };

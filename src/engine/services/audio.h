@@ -28,7 +28,16 @@ public:
     virtual void set_master_volume(float v) { (void)v; }
 };
 
-/// Records every call; used headless and in tests.
+/// Plays nothing and keeps nothing (headless runs that nobody listens to).
+class NullAudio : public AudioService {
+public:
+    void load_clip(ClipId, const Clip&) override {}
+    void play(uint64_t, ClipId, float, bool) override {}
+    void stop(uint64_t) override {}
+    void set_pitch(uint64_t, float) override {}
+};
+
+/// Records every call; used in tests.
 class RecordingAudio : public AudioService {
 public:
     struct Call { enum Kind { Play, Stop, Pitch } kind; uint64_t source; ClipId clip; float value; };

@@ -15,13 +15,13 @@ void Movebullets::start() {
     spawn(Fire, position(object()));
     Vec3 r = rotation(object());
     set_rotation(object(), {r.x, r.y, Rotate});
+    direction_ = {std::cos(Rotate * kDegToRad), std::sin(Rotate * kDegToRad)};
 }
 
 void Movebullets::update() {
     GameObject& self = object();
-    float heading = rotation(self).z * kDegToRad;
     float step = Speed * dt();
-    translate(self, {std::cos(heading) * step, std::sin(heading) * step, 0});
+    translate(self, {direction_.x * step, direction_.y * step, 0});
     Vec3 p = position(self);
     if (p.y >= 7.5f || p.y <= -11 || p.x >= 5.5f || p.x <= -5.5f) {
         spawn(Fire, p);

@@ -37,13 +37,13 @@ void Startgame::update() {
     // A level or ship number without a template spawns nothing rather than a broken level.
     if (auto* t = slot(Managelevel, m->Level); t && *t) {
         if (GameObject* d = spawn(*t, {p.x, 11.5f, p.z})) {
-            d->name = intern("Managelevel");
+            Engine::current().world().rename(*d, intern("Managelevel"));
             Output.set(d);
         }
     }
     if (auto* t = slot(Players, m->Player); t && *t) {
         if (GameObject* ship = spawn(*t, p)) {
-            ship->name = intern("Player");
+            Engine::current().world().rename(*ship, intern("Player"));
             Output.set(ship);
         }
     }

@@ -91,6 +91,15 @@ void clip_linear(float f0, float fx, float a, float b, float& lo, float& hi) {
     hi = std::min(hi, x_b);
 }
 
+/// floor / ceil of v limited to [0, limit], safe for any float (huge values, infinities).
+int floor_in(float v, int limit) { return v >= float(limit) ? limit : v > 0 ? int(std::floor(v)) : 0; }
+int ceil_in(float v, int limit) { return v >= float(limit) ? limit : v > 0 ? int(std::ceil(v)) : 0; }
+
+bool finite(const DrawCmd& c) {
+    return std::isfinite(c.center.x) && std::isfinite(c.center.y) && std::isfinite(c.size.x) && std::isfinite(c.size.y) &&
+           std::isfinite(c.angle);
+}
+
 size_t utf8_length(std::string_view s) {
     size_t n = 0;
     for (unsigned char c : s) n += (c & 0xC0) != 0x80;
@@ -135,6 +144,7 @@ void HeadlessPlatform::clear(const Color& c) {
 void HeadlessPlatform::present(const DrawList& list) {
     clear(list.clear);
     for (const DrawCmd& cmd : list.cmds) {
+        if (!finite(cmd)) continue;
         switch (cmd.kind) {
             case DrawCmd::Kind::Sprite: draw_sprite(cmd); break;
             case DrawCmd::Kind::Rect: draw_rect(cmd); break;
@@ -172,8 +182,8 @@ void HeadlessPlatform::draw_sprite(const DrawCmd& cmd) {
     float cx = cmd.center.x * scale_, cy = cmd.center.y * scale_;
     float ex = std::fabs(w) * 0.5f * std::fabs(ca) + std::fabs(h) * 0.5f * std::fabs(sa) + 1;
     float ey = std::fabs(w) * 0.5f * std::fabs(sa) + std::fabs(h) * 0.5f * std::fabs(ca) + 1;
-    int y0 = std::max(0, int(std::floor(cy - ey))), y1 = std::min(frame_.height, int(std::ceil(cy + ey)));
-    int bx0 = std::max(0, int(std::floor(cx - ex))), bx1 = std::min(frame_.width, int(std::ceil(cx + ex)));
+    int y0 = floor_in(cy - ey, frame_.height), y1 = ceil_in(cy + ey, frame_.height);
+    int bx0 = floor_in(cx - ex, frame_.width), bx1 = ceil_in(cx + ex, frame_.width);
     if (y0 >= y1 || bx0 >= bx1) return;
 
     // Tint, flash and blend one sampled (premultiplied) texel onto the frame.
@@ -199,7 +209,7 @@ void HeadlessPlatform::draw_sprite(const DrawCmd& cmd) {
         float lo = float(bx0), hi = float(bx1);
         clip_linear(u_at0, ux, -1.0f, float(iw), lo, hi);
         clip_linear(v_at0, vx, -1.0f, float(ih), lo, hi);
-        int x0 = std::max(bx0, int(std::floor(lo))), x1 = std::min(bx1, int(std::ceil(hi)));
+        int x0 = std::max(bx0, floor_in(lo, bx1)), x1 = std::min(bx1, ceil_in(hi, bx1));
         if (x0 >= x1) continue;
         // 16.16 fixed point from here; arithmetic shifts floor negative values as needed.
         int32_t u = int32_t(std::lround((u_at0 + ux * float(x0)) * 65536));
@@ -264,8 +274,8 @@ void HeadlessPlatform::draw_rect(const DrawCmd& cmd) {
     float rad = cmd.angle * kDegToRad, ca = std::cos(rad), sa = std::sin(rad);
     float ex = w * 0.5f * std::fabs(ca) + h * 0.5f * std::fabs(sa) + 1;
     float ey = w * 0.5f * std::fabs(sa) + h * 0.5f * std::fabs(ca) + 1;
-    int y0 = std::max(0, int(std::floor(cy - ey))), y1 = std::min(frame_.height, int(std::ceil(cy + ey)));
-    int x0 = std::max(0, int(std::floor(cx - ex))), x1 = std::min(frame_.width, int(std::ceil(cx + ex)));
+    int y0 = floor_in(cy - ey, frame_.height), y1 = ceil_in(cy + ey, frame_.height);
+    int x0 = floor_in(cx - ex, frame_.width), x1 = ceil_in(cx + ex, frame_.width);
     float cr = std::clamp(cmd.color.r, 0.0f, 1.0f) * 255, cg = std::clamp(cmd.color.g, 0.0f, 1.0f) * 255,
           cb = std::clamp(cmd.color.b, 0.0f, 1.0f) * 255;
     for (int y = y0; y < y1; ++y) {
@@ -286,8 +296,8 @@ void HeadlessPlatform::draw_rect(const DrawCmd& cmd) {
 void HeadlessPlatform::fill_box(float fx0, float fy0, float fx1, float fy1, const Color& c) {
     float opacity = std::clamp(c.a, 0.0f, 1.0f);
     if (opacity <= 0) return;
-    int x0 = std::max(0, int(std::floor(fx0))), x1 = std::min(frame_.width, int(std::ceil(fx1)));
-    int y0 = std::max(0, int(std::floor(fy0))), y1 = std::min(frame_.height, int(std::ceil(fy1)));
+    int x0 = floor_in(fx0, frame_.width), x1 = ceil_in(fx1, frame_.width);
+    int y0 = floor_in(fy0, frame_.height), y1 = ceil_in(fy1, frame_.height);
     float cr = std::clamp(c.r, 0.0f, 1.0f) * 255, cg = std::clamp(c.g, 0.0f, 1.0f) * 255, cb = std::clamp(c.b, 0.0f, 1.0f) * 255;
     for (int y = y0; y < y1; ++y) {
         // Fractional edges get partial coverage so thin bars and slow slides stay smooth.
@@ -312,8 +322,10 @@ const Image* HeadlessPlatform::text_image(std::string_view text, int px) {
 
 void HeadlessPlatform::draw_text(const DrawCmd& cmd) {
     if (cmd.text.empty()) return;
-    int px = std::max(1, int(std::lround(cmd.text_px * scale_)));
+    if (!std::isfinite(cmd.text_px)) return;
+    int px = int(std::lround(std::clamp(cmd.text_px * scale_, 1.0f, 1000.0f)));
     float cx = cmd.center.x * scale_, cy = cmd.center.y * scale_;
+    if (std::fabs(cx) > 1e6f || std::fabs(cy) > 1e6f) return;  // nowhere near the frame
     float opacity = std::clamp(cmd.color.a, 0.0f, 1.0f);
     if (!text_) {
         // No font: one block per character, enough to see where text sits and how long it is.
