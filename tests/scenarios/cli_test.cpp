@@ -1,0 +1,124 @@
+// The program as tools and players start it: command lines good and bad, broken content,
+// and stored settings it cannot use.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+/// Runs the game binary with `args` (already quoted) in a scratch folder.
+Result run(const std::string& args, const fs::path& dir) {
+    std::string cmd = std::string("'") + NOVALINE_BINARY + "' " + args + " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+    int rc = std::system(cmd.c_str());
+    Result r;
+    r.code = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = slurp(dir / "out");
+    r.err = slurp(dir / "err");
+    return r;
+}
+
+struct Scratch {
+    Scratch() {
+        static int n = 0;
+        dir = fs::temp_directory_path() / ("novaline-cli-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~Scratch() { std::error_code ec; fs::remove_all(dir, ec); }
+    std::string path(const char* n) const { return (dir / n).string(); }
+    fs::path dir;
+};
+
+json last_json_line(const std::string& out) {
+    std::string last;
+    std::istringstream lines(out);
+    for (std::string l; std::getline(lines, l);) if (!l.empty() && l[0] == '{') last = l;
+    return last.empty() ? json() : json::parse(last);
+}
+
+}  // namespace
+
+TEST(CommandLine, ADirectLevelStartReportsTheShipInPlay) {
+    Scratch s;
+    Result r = run("--headless --level 1 --ship 3 --seconds 5 --report --settings '" + s.path("settings.json") + "'", s.dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    json j = last_json_line(r.out);
+    EXPECT_EQ(j["scene"], "Play");
+    EXPECT_EQ(j["player"], 3);
+    EXPECT_EQ(j["life"], 100.0);
+    EXPECT_GE(j["score"].get<int>(), 0);
+    EXPECT_EQ(j["outcome"], "running");
+    EXPECT_TRUE(j["ship"].is_array()) << r.out;
+}
+
+TEST(CommandLine, BadCommandLinesGetTheUsageAndANonZeroExit) {
+    Scratch s;
+    for (const char* args : {"--level 0", "--level 31", "--ship 6", "--ship two", "--seconds -1", "--frobnicate", "--level",
+                             "--seed x"}) {
+        Result r = run(std::string("--headless ") + args, s.dir);
+        EXPECT_EQ(r.code, 2) << args;
+        EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;
+    }
+    Result missing_script = run("--headless --script '" + s.path("nope.txt") + "'", s.dir);
+    EXPECT_NE(missing_script.code, 0);
+    EXPECT_NE(missing_script.err.find("nope.txt"), std::string::npos);
+    std::ofstream(s.path("bad.txt")) << "1 tap Playbutton\n2 jump 3 4\n";
+    Result bad_script = run("--headless --script '" + s.path("bad.txt") + "'", s.dir);
+    EXPECT_NE(bad_script.code, 0);
+    EXPECT_NE(bad_script.err.find("bad.txt:2"), std::string::npos) << bad_script.err;
+}
+
+TEST(CommandLine, BrokenContentNamesFileAndPointerAtCheckAndAtStartUp) {
+    Scratch s;
+    fs::copy(NOVALINE_CONTENT_DIR, s.dir / "content", fs::copy_options::recursive);
+    fs::path ship = s.dir / "content/templates/player/Ship1.json";
+    json j = json::parse(slurp(ship));
+    j["behaviours"]["Player"]["Shottime"] = "quick";
+    std::ofstream(ship) << j.dump();
+    std::string content = "'" + (s.dir / "content").string() + "'";
+    Result check = run("--check-content " + content, s.dir);
+    EXPECT_EQ(check.code, 1);
+    EXPECT_NE(check.err.find("Ship1.json: /behaviours/Player/Shottime: expected a number"), std::string::npos) << check.err;
+    Result start = run("--headless --seconds 1 --content " + content, s.dir);
+    EXPECT_NE(start.code, 0);
+    EXPECT_NE(start.err.find("/behaviours/Player/Shottime"), std::string::npos) << start.err;
+    EXPECT_EQ(run("--check-content", s.dir).code, 0) << "the real content is clean";
+}
+
+TEST(CommandLine, UnusableStoredSettingsAreSetAsideAndSaidOnce) {
+    Scratch s;
+    std::ofstream(s.path("settings.json")) << R"({"Player": 9, "Lock": 4, "Gem": 30})";
+    Result r = run("--headless --seconds 1 --report --settings '" + s.path("settings.json") + "'", s.dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    json j = last_json_line(r.out);
+    EXPECT_EQ(j["player"], 1) << "the default ship in place of 9";
+    EXPECT_EQ(j["lock"], 4);
+    EXPECT_EQ(j["gem"], 30);
+    size_t said = 0;
+    for (size_t p = r.err.find("settings file"); p != std::string::npos; p = r.err.find("settings file", p + 1)) ++said;
+    EXPECT_EQ(said, 1u) << r.err;
+    bool aside = false;
+    for (auto& e : fs::directory_iterator(s.dir)) aside |= e.path().filename().string().find("settings.json.bad-") == 0;
+    EXPECT_TRUE(aside);
+}
