@@ -75,10 +75,7 @@ void Buttons::Selectplsyersbutton() { open_panel(true); }
 void Buttons::Levelsbutton() { open_panel(false); }
 
 void Buttons::Exitplayersmenu() {
-    game::Manage& m = *Manage.get();
-    for (size_t s : {0, 1, 2, 3}) if (GameObject* o = m.item(s)) set_active(*o, true);
-    if (GameObject* o = m.item(4)) set_active(*o, false);
-    if (GameObject* o = m.item(5)) set_active(*o, true);
+    Manage->close_panel();
     click_sound();
 }
 

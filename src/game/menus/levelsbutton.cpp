@@ -23,12 +23,7 @@ void Levelsbutton::Click() {
 void Levelsbutton::LoadIntertitialAds() { ads().load_interstitial(); }
 void Levelsbutton::HideBannerAd() { ads().hide_banner(); }
 
-void Levelsbutton::Exitlevelsmenu() {
-    game::Manage& m = *Manage.get();
-    for (size_t s : {0, 1, 2, 3}) if (GameObject* o = m.item(s)) set_active(*o, true);
-    if (GameObject* o = m.item(4)) set_active(*o, false);
-    if (GameObject* o = m.item(5)) set_active(*o, true);
-}
+void Levelsbutton::Exitlevelsmenu() { Manage->close_panel(); }
 
 void LinkClick5::linkFunc() {
     const nlohmann::json& cfg = config();

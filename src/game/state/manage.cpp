@@ -59,6 +59,12 @@ void Manage::Playersmenu() {
 
 void Manage::Showlevelsmenu() { Playersmenu(); }
 
+void Manage::close_panel() {
+    for (size_t s : {0, 1, 2, 3}) if (GameObject* o = item(s)) set_active(*o, true);
+    if (GameObject* o = item(4)) set_active(*o, false);
+    if (GameObject* o = item(5)) set_active(*o, true);
+}
+
 void Manage::spawn_menu(TemplateRef menu) {
     spawn(menu, {0, 0, position(object()).z});
 }

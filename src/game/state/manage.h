@@ -60,6 +60,9 @@ public:
     void Endgame();
     void Losegame();
 
+    /// Closes the open main-menu panel: shows slots 0 to 3 and 5 again, hides slot 4.
+    void close_panel();
+
     /// The slot, or null when Items is shorter than asked or the slot is empty.
     engine::GameObject* item(size_t slot) const { return slot < Items.size() ? Items[slot].get() : nullptr; }
 
