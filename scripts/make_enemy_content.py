@@ -9,7 +9,17 @@ run this again; hand edits to the files it writes are overwritten.
 import json, os, random
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content", "templates")
 
+def tidy(v):
+    if isinstance(v, float):
+        return round(v, 4)
+    if isinstance(v, dict):
+        return {k: tidy(x) for k, x in v.items()}
+    if isinstance(v, list):
+        return [tidy(x) for x in v]
+    return v
+
 def write(rel, obj):
+    obj = tidy(obj)
     p = os.path.join(ROOT, rel + ".json")
     os.makedirs(os.path.dirname(p), exist_ok=True)
     with open(p, "w") as f:

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <random>
-#include <string>
 #include <tuple>
 #include <vector>
 
@@ -40,7 +38,7 @@ ContactProxy circle(uint64_t key, uint8_t layer, Vec2 c, float r) {
     p.layer = layer;
     p.kind = ColliderShape::Kind::Circle;
     p.center = c;
-    p.half = {r, r};
+    p.half = {r, 0};  // only x carries the radius; nothing may read y
     return p;
 }
 
@@ -211,9 +209,12 @@ std::vector<ContactProxy> random_world(std::mt19937& rng, int count) {
         const float roll = unit(rng);
         const Vec2 c = roll < 0.05f ? Vec2{wide(rng), wide(rng)} : Vec2{x(rng), y(rng)};
         const float scale = roll > 0.97f ? 8.0f : 1.0f;  // a boss laser or two
-        if (unit(rng) < 0.5f)
+        if (unit(rng) < 0.5f) {
+            // A circle on a rotated object still carries that rotation; it must not matter.
             world.push_back(circle(keys[i], l, c, size(rng) * scale));
-        else
+            const float a = angle(rng) * kDegToRad;
+            world.back().axis = {std::cos(a), std::sin(a)};
+        } else
             world.push_back(box(keys[i], l, c, {size(rng) * scale, size(rng)}, angle(rng)));
     }
     return world;

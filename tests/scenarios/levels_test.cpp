@@ -52,7 +52,9 @@ TEST(Levels, EveryLevelStartsAndCanBeWon) {
         EXPECT_TRUE(o.won);
         EXPECT_GE(o.stages, 2);
         // The first five build up one stage at a time.
-        if (level <= 5) EXPECT_GT(o.stages, last_stages);
+        if (level <= 5) {
+            EXPECT_GT(o.stages, last_stages);
+        }
         last_stages = o.stages;
     }
 }

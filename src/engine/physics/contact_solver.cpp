@@ -280,21 +280,27 @@ void ContactSolver::update(std::span<const ContactProxy> proxies, std::vector<Co
     // Only a repeated key (which callers should not send) could produce the same pair twice.
     pairs_.erase(std::unique(pairs_.begin(), pairs_.end()), pairs_.end());
 
-    // Both lists are sorted, so one merge yields every event already in (a, b) order.
+    // Both lists are sorted, so one merge yields every event already in (a, b) order. Most
+    // pairs persist from frame to frame, so the equal case is tested first.
+    const auto emit = [&out](ContactEvent::Kind kind, const Pair& p) { out.push_back({kind, p.first, p.second}); };
     size_t i = 0, j = 0;
-    while (i < pairs_.size() || j < prev_.size()) {
-        if (j == prev_.size() || (i < pairs_.size() && pairs_[i] < prev_[j])) {
-            out.push_back({ContactEvent::Kind::Begin, pairs_[i].first, pairs_[i].second});
+    while (i < pairs_.size() && j < prev_.size()) {
+        const Pair& now = pairs_[i];
+        const Pair& before = prev_[j];
+        if (now == before) {
+            emit(ContactEvent::Kind::Stay, now);
             ++i;
-        } else if (i == pairs_.size() || prev_[j] < pairs_[i]) {
-            out.push_back({ContactEvent::Kind::End, prev_[j].first, prev_[j].second});
             ++j;
-        } else {
-            out.push_back({ContactEvent::Kind::Stay, pairs_[i].first, pairs_[i].second});
+        } else if (now < before) {
+            emit(ContactEvent::Kind::Begin, now);
             ++i;
+        } else {
+            emit(ContactEvent::Kind::End, before);
             ++j;
         }
     }
+    for (; i < pairs_.size(); ++i) emit(ContactEvent::Kind::Begin, pairs_[i]);
+    for (; j < prev_.size(); ++j) emit(ContactEvent::Kind::End, prev_[j]);
 }
 
 }  // namespace engine
