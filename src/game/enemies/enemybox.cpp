@@ -1,21 +1,10 @@
 #include "game/enemies/enemybox.h"
-#include <algorithm>
+#include "game/enemies/sweep.h"
 #include "game/state/managelevel.h"
 
 namespace game {
 
 using namespace engine;
-
-namespace {
-// Top speed of either direction, and how fast the direction no longer driven dies away.
-constexpr float kTopSpeed = 5.5f;
-
-float drive(float speed, bool driven, float accel, float step) {
-    if (driven) return std::min(speed + accel * step, kTopSpeed);
-    speed -= kTopSpeed * step;
-    return speed <= 0 ? 0 : speed;
-}
-}  // namespace
 
 void Enemybox::start() {
     Managelevel.set(find("Managelevel"));
@@ -35,9 +24,9 @@ void Enemybox::update() {
     }
     if (position(self).x >= PositionX) { Left = true; Right = false; }
     if (position(self).x <= -PositionX) { Left = false; Right = true; }
-    SpeedRight = drive(SpeedRight, Right, Speed, step);
+    SpeedRight = sweep_speed(SpeedRight, Right, Speed, step);
     translate(self, {SpeedRight * step, 0, 0});
-    SpeedLeft = drive(SpeedLeft, Left, Speed, step);
+    SpeedLeft = sweep_speed(SpeedLeft, Left, Speed, step);
     translate(self, {-SpeedLeft * step, 0, 0});
 }
 

@@ -1,20 +1,9 @@
 #include "game/enemies/moveleftandright.h"
-#include <algorithm>
+#include "game/enemies/sweep.h"
 
 namespace game {
 
 using namespace engine;
-
-namespace {
-// The same top speed and slow-down as the formation box's sweep.
-constexpr float kTopSpeed = 5.5f;
-
-float drive(float speed, bool driven, float accel, float step) {
-    if (driven) return std::min(speed + accel * step, kTopSpeed);
-    speed -= kTopSpeed * step;
-    return speed <= 0 ? 0 : speed;
-}
-}  // namespace
 
 void Moveleftandright::start() { PositionX = position(object()).x; }
 
@@ -25,9 +14,9 @@ void Moveleftandright::update() {
     float x = position(self).x;
     if (x >= PositionX + Return) { Left = true; Right = false; }
     else if (x <= PositionX - Return) { Left = false; Right = true; }
-    SpeedRight = drive(SpeedRight, Right, Speed, step);
+    SpeedRight = sweep_speed(SpeedRight, Right, Speed, step);
     translate(self, {SpeedRight * step, 0, 0});
-    SpeedLeft = drive(SpeedLeft, Left, Speed, step);
+    SpeedLeft = sweep_speed(SpeedLeft, Left, Speed, step);
     translate(self, {-SpeedLeft * step, 0, 0});
 }
 
