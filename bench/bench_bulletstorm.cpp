@@ -119,7 +119,9 @@ void BM_BulletStorm(benchmark::State& state) {
     uint64_t pairs = 0, event_count = 0;
     const uint64_t allocs_before = bench::allocations();
     for (auto _ : state) {
+        state.PauseTiming();  // moving the scene is not the contact phase
         w.step();
+        state.ResumeTiming();
         w.build_proxies();
         solver.update(w.proxies, events);
         pairs += solver.current_pairs().size();
@@ -243,7 +245,9 @@ void BM_BulletStorm_Box2DTree(benchmark::State& state) {
 
     uint64_t pairs = 0, event_count = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         w.step();
+        state.ResumeTiming();
         w.build_proxies();
         tree.update(w.proxies, events);
         pairs += tree.pairs.size();
