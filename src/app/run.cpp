@@ -116,8 +116,8 @@ int run(const Options& o) {
     std::vector<InputEvent> events;
     DrawList draw;
     FocusPause focus;
+    int settle_frames = 0;
     double last = platform->now_seconds();
-    bool outcome_final_at = false;
     while (true) {
         events.clear();
         platform->poll(events);
@@ -151,10 +151,8 @@ int run(const Options& o) {
         if (engine.quit_requested()) break;
         if (o.seconds >= 0 && session.run_seconds() >= o.seconds - 1e-9) break;
         // Headless tools stop once the level is decided and its menu is up, if no input is left.
-        if (o.headless && o.seconds >= 0 && next_step >= script.size() && session.outcome() != "running") {
-            if (outcome_final_at) break;
-            outcome_final_at = true;
-        }
+        // (A couple of frames more, so the menu has started and shows in a screenshot.)
+        if (o.headless && o.seconds >= 0 && next_step >= script.size() && session.result_menu_shown() && ++settle_frames > 2) break;
     }
     settings.flush();
     int code = 0;

@@ -68,6 +68,11 @@ std::string Session::outcome() const {
     return "running";
 }
 
+bool Session::result_menu_shown() const {
+    World& w = const_cast<Engine&>(engine_).world();
+    return engine_.active_scene() == "Play" && (w.find(intern("Winmenu")) || w.find(intern("Losemenu")));
+}
+
 std::string Session::report() const {
     nlohmann::json j;
     game::Manage* m = manage();

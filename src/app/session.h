@@ -33,6 +33,8 @@ public:
     game::Manage* manage() const;
     /// "won" once the win menu is up, "lost" once the level is lost, else "running".
     std::string outcome() const;
+    /// The win or lose menu of the level is on screen.
+    bool result_menu_shown() const;
     /// One JSON line: scene, level, outcome, score, life, gun, lock, gem, player, ship,
     /// game_seconds, frames, objects.
     std::string report() const;
