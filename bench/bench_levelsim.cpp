@@ -35,60 +35,77 @@ const ContentDb& content() {
 
 constexpr float kStep = 1.0f / 60.0f;
 constexpr double kLimit = 600;       // seconds of play before a run is cut off undecided
-constexpr int kWarmupFrames = 600;   // the fly-in and the first stage fill every pool
+constexpr int kSceneFrames = 60;     // loading "Play" and the fly-in build a scene: not steady
 
-/// Set around steady frames: `break operator new if g_steady_frame` in gdb finds the culprit.
+/// Set around steady frames: `break alloc_counter.cpp:13 if g_steady_frame` in gdb finds
+/// whatever allocates there.
 volatile bool g_steady_frame = false;
+
+struct Tally {
+    double game_seconds = 0, pilot_seconds = 0;
+    uint64_t frames = 0, steady_frames = 0, steady_allocs = 0, worst_frame_allocs = 0;
+    int won = 0, lost = 0;
+};
+
+/// Plays the level now in "Play" to its outcome (or the time limit).
+void play_out(app::Session& session, app::Autopilot& pilot, std::vector<InputEvent>& events, Tally& t) {
+    double start = session.engine().game_time();
+    for (int n = 1; session.engine().game_time() - start < kLimit; ++n) {
+        events.clear();
+        g_steady_frame = n > kSceneFrames;
+        uint64_t a0 = bench::allocations();
+        auto t0 = std::chrono::steady_clock::now();
+        pilot.steer(events);
+        t.pilot_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        session.step(kStep, events);
+        uint64_t a = bench::allocations() - a0;
+        if (g_steady_frame) {
+            ++t.steady_frames;
+            t.steady_allocs += a;
+            t.worst_frame_allocs = std::max(t.worst_frame_allocs, a);
+        }
+        g_steady_frame = false;
+        ++t.frames;
+        if (session.outcome() != "running") break;
+    }
+    std::string outcome = session.outcome();
+    t.won += outcome == "won";
+    t.lost += outcome == "lost";
+    t.game_seconds += session.engine().game_time() - start;
+}
 
 }  // namespace
 
 static void BM_LevelSim(benchmark::State& state) {
     const int level = int(state.range(0));
-    const ContentDb& db = content();
-    double game_seconds = 0, pilot_seconds = 0;
-    uint64_t frames = 0, steady_frames = 0, steady_allocs = 0, worst_frame_allocs = 0;
-    int won = 0, lost = 0, runs = 0;
+    NullAudio audio;
+    NoAds ads;
+    RecordingLinks links;
+    Settings settings;
+    app::Session session(content(), EngineServices{&audio, &ads, &links, &settings}, 1);
+    app::Autopilot pilot(session);
     std::vector<InputEvent> events;
     events.reserve(16);
+
+    // Warm-up: one whole playthrough, so the world, the pools and the contact grid have seen
+    // this level once; then the level is replayed the way "play again" does it.
+    session.start_level(level, 1);
+    Tally warm;
+    play_out(session, pilot, events, warm);
+
+    Tally t;
     for (auto _ : state) {
-        NullAudio audio;
-        NoAds ads;
-        RecordingLinks links;
-        Settings settings;
-        app::Session session(db, EngineServices{&audio, &ads, &links, &settings}, uint64_t(++runs));
-        session.start_level(level, 1);
-        app::Autopilot pilot(session);
-        int n = 0;
-        while (session.run_seconds() < kLimit) {
-            events.clear();
-            g_steady_frame = n >= kWarmupFrames;
-            uint64_t a0 = bench::allocations();
-            auto t0 = std::chrono::steady_clock::now();
-            pilot.steer(events);
-            pilot_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            session.step(kStep, events);
-            uint64_t a = bench::allocations() - a0;
-            g_steady_frame = false;
-            if (++n > kWarmupFrames) {
-                ++steady_frames;
-                steady_allocs += a;
-                worst_frame_allocs = std::max(worst_frame_allocs, a);
-            }
-            if (session.outcome() != "running") break;
-        }
-        std::string outcome = session.outcome();
-        won += outcome == "won";
-        lost += outcome == "lost";
-        game_seconds += session.engine().game_time();
-        frames += uint64_t(n);
+        session.engine().set_time_scale(1);
+        session.engine().load_scene("Play");
+        play_out(session, pilot, events, t);
     }
-    state.counters["game_s_per_s"] = benchmark::Counter(game_seconds, benchmark::Counter::kIsRate);
-    state.counters["us_per_frame"] = benchmark::Counter(double(frames) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["pilot_us_per_frame"] = pilot_seconds * 1e6 / double(std::max<uint64_t>(frames, 1));
-    state.counters["frames_per_run"] = double(frames) / double(std::max(runs, 1));
-    state.counters["allocs_per_frame"] = double(steady_allocs) / double(std::max<uint64_t>(steady_frames, 1));
-    state.counters["worst_frame_allocs"] = double(worst_frame_allocs);
-    state.counters["won"] = won;
-    state.counters["lost"] = lost;
+    state.counters["game_s_per_s"] = benchmark::Counter(t.game_seconds, benchmark::Counter::kIsRate);
+    state.counters["frames_per_s"] = benchmark::Counter(double(t.frames), benchmark::Counter::kIsRate);
+    state.counters["pilot_us_per_frame"] = t.pilot_seconds * 1e6 / double(std::max<uint64_t>(t.frames, 1));
+    state.counters["frames_per_run"] = double(t.frames) / double(state.iterations());
+    state.counters["allocs_per_frame"] = double(t.steady_allocs) / double(std::max<uint64_t>(t.steady_frames, 1));
+    state.counters["worst_frame_allocs"] = double(t.worst_frame_allocs);
+    state.counters["won"] = t.won;
+    state.counters["lost"] = t.lost;
 }
 BENCHMARK(BM_LevelSim)->Arg(1)->Arg(5)->Arg(30)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);

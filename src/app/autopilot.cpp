@@ -21,13 +21,14 @@ constexpr float kShotSpeed = 16;    // the ship's bullets, for leading a moving 
 
 float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 
-/// Closest distance of q0 + w t for t in [t0, t1].
-float closest(Vec2 q0, Vec2 w, float t0, float t1, float& at) {
+/// Closest squared distance of q0 + w t for t in [t0, t1], and when.
+inline float closest2(Vec2 q0, Vec2 w, float t0, float t1, float& at) {
     float ww = dot(w, w);
     float t = ww > 1e-9f ? -dot(q0, w) / ww : t0;
     t = std::clamp(t, t0, t1);
     at = t;
-    return length(q0 + w * t);
+    Vec2 q = q0 + w * t;
+    return dot(q, q);
 }
 
 /// Distance from a point to the segment centre ± half.
@@ -175,12 +176,16 @@ float Autopilot::danger(Vec2 ship, Vec2 at) const {
         float r = t.radius + kShipRadius;
         float d, when;
         if (t.half.x == 0 && t.half.y == 0) {
+            // Moving to `at`, then waiting there: two straight pieces of relative motion.
             float t1 = std::min(reach, kHorizon), tw;
-            d = closest(t.pos - ship, t.vel - u, 0, t1, when);
+            float dd = closest2(t.pos - ship, t.vel - u, 0, t1, when);
             if (reach < kHorizon) {
-                float d2 = closest(t.pos - at, t.vel, reach, kHorizon, tw);
-                if (d2 < d) { d = d2; when = tw; }
+                float d2 = closest2(t.pos - at, t.vel, reach, kHorizon, tw);
+                if (d2 < dd) { dd = d2; when = tw; }
             }
+            float far = r + kMargin;
+            if (dd >= far * far) continue;
+            d = std::sqrt(dd);
         } else {
             // Long shapes (beams) move slowly: a few samples along the way serve.
             d = 1e9f;
@@ -206,13 +211,15 @@ Vec2 Autopilot::plan(Vec2 ship) {
     near_.clear();
     for (const Threat& t : threats_) {
         float when;
-        float d = closest(t.pos - ship, t.vel, 0, kHorizon, when) - length(t.half);
+        float d = std::sqrt(closest2(t.pos - ship, t.vel, 0, kHorizon, when)) - length(t.half);
         if (d < t.radius + kShipRadius + kMargin + kReach) near_.push_back(t);
     }
 
     Vec2 g = goal(ship);
-    auto cost = [&](Vec2 c) {
-        float k = 40 * danger(ship, c);
+    float best_danger = 0;
+    auto cost = [&](Vec2 c, float& d) {
+        d = near_.empty() ? 0 : danger(ship, c);
+        float k = 40 * d;
         k += std::fabs(c.x - g.x) + 0.6f * std::fabs(c.y - g.y);
         k += 0.3f * length(c - chosen_);  // steadiness: no dithering between equals
         return k;
@@ -220,18 +227,20 @@ Vec2 Autopilot::plan(Vec2 ship) {
     auto inside = [](Vec2 c) { return Vec2{std::clamp(c.x, kMinX, kMaxX), std::clamp(c.y, kMinY, kMaxY)}; };
 
     Vec2 best = inside(ship);
-    float best_cost = cost(best);
+    float best_cost = cost(best, best_danger);
     auto consider = [&](Vec2 c) {
         c = inside(c);
-        float k = cost(c);
-        if (k < best_cost) { best_cost = k; best = c; }
+        float d;
+        float k = cost(c, d);
+        if (k < best_cost) { best_cost = k; best = c; best_danger = d; }
     };
-    // Toward the goal, then a ring of short and longer steps all round.
+    // Staying, the goal and a step toward it; only when all of those are unsafe is a ring of
+    // short and longer steps all round searched for a way out.
     Vec2 to_goal = g - ship;
     float gl = length(to_goal);
     consider(g);
     if (gl > 1.2f) consider(ship + to_goal * (1.2f / gl));
-    if (!near_.empty()) {
+    if (best_danger > 0) {
         constexpr int kDirs = 12;
         for (int i = 0; i < kDirs; ++i) {
             float a = float(i) * (6.2831853f / kDirs);
@@ -252,13 +261,20 @@ void Autopilot::steer(std::vector<InputEvent>& events) {
         seen_.clear();
         return;
     }
+    // A new ship (the level was restarted) means the old drag went with the old scene.
+    if (held_ && ship->self.key() != ship_key_) release(events);
     Vec2 s = e.world().position(*ship).xy();
     life_ = m->Life;
+    auto on_screen = [](Vec2 p) {
+        // Below the status bar, so a touch can never land on the pause button.
+        return Vec2{std::clamp(p.x, -4.9f, 4.9f), std::clamp(p.y, -9.8f, 5.0f)};
+    };
     if (!held_) {
         // Wait for the drag target to rest where a press can begin a drag.
         if (!m->Targetposition) return;
-        pointer_ = {s.x, s.y - 1};
+        pointer_ = on_screen({s.x, s.y - 1});
         chosen_ = s;
+        ship_key_ = ship->self.key();
         events.push_back({InputEvent::Kind::PointerDown, e.camera().world_to_screen(pointer_)});
         held_ = true;
         return;
@@ -267,7 +283,7 @@ void Autopilot::steer(std::vector<InputEvent>& events) {
 
     look();
     Vec2 aim = plan(s);
-    Vec2 want{aim.x, aim.y - 1};
+    Vec2 want = on_screen({aim.x, aim.y - 1});
     Vec2 d = want - pointer_;
     float step = finger_speed * e.dt();
     float dl = length(d);

@@ -54,6 +54,7 @@ private:
 
     Session& session_;
     bool held_ = false;
+    uint64_t ship_key_ = 0;    ///< the ship the finger went down for
     engine::Vec2 pointer_{};   ///< world point under the finger
     engine::Vec2 chosen_{};    ///< last ship position aimed for
     float life_ = 100;

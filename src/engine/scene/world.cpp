@@ -21,7 +21,15 @@ GameObject& World::create(NameId name) {
         index = free_.back();
         free_.pop_back();
     } else {
-        if (slots_used_ % kChunk == 0) chunks_.push_back(std::make_unique<GameObject[]>(kChunk));
+        if (slots_used_ % kChunk == 0) {
+            chunks_.push_back(std::make_unique<GameObject[]>(kChunk));
+            // Room for the usual few children and behaviours up front, so reusing a slot for
+            // a differently shaped object does not have to grow its lists mid-game.
+            for (uint32_t i = 0; i < kChunk; ++i) {
+                chunks_.back()[i].children.reserve(4);
+                chunks_.back()[i].behaviours.reserve(4);
+            }
+        }
         index = slots_used_++;
     }
     GameObject& o = slot(index);

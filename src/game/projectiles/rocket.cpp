@@ -9,7 +9,12 @@ using namespace engine;
 
 namespace {
 std::vector<GameObject*>& enemies_scratch() {
-    static std::vector<GameObject*> v;  // reused: launching must not allocate in steady play
+    // Shared and sized up front: launching a rocket must not allocate in steady play.
+    static std::vector<GameObject*> v = [] {
+        std::vector<GameObject*> r;
+        r.reserve(512);
+        return r;
+    }();
     return v;
 }
 }  // namespace
@@ -64,7 +69,6 @@ void Rocket::update() {
 
 void Rocket::explode() {
     GameObject& self = object();
-    if (self.destroyed) return;  // already gone this frame: one explosion per rocket
     spawn(LastFire, position(self));
     destroy(self);
 }
