@@ -91,19 +91,26 @@ KINDS = {
     6: dict(art="enemy_6", life=9, score=40, pat={"Laser": "@enemyshots/EnemyLaser"}, muz=[[0, -0.45]]),
 }
 # tier: extra life, fire interval (None = drawn at random, 2.5 to 4 s)
-TIERS = {1: (0, None), 2: (2, 2.3), 3: (4, 1.8)}
+TIERS = {1: (0, None), 2: (2, 2.0), 3: (5, 0.8)}
 
 def gunner(name, kind, pos, tier, root="Box"):
     k = KINDS[kind]
     extra, shot = TIERS[tier]
     e = dict(k["pat"])
+    if tier == 3 and kind in (1, 4):
+        # The toughest formations swap plain shots for rockets that home in on the ship,
+        e = {slot: "@projectiles/EnemyRocket" for slot in e}
+    if tier == 3 and kind == 2:
+        # and their twin guns fire the heavy shot.
+        e = {slot: ref.replace("EnemyBullet1", "EnemyBullet2") for slot, ref in e.items()}
     e.update({
         "targets": ["#%s-m%d" % (name, i) for i in range(len(k["muz"]))],
         "Randomfire": shot is None,
         "Life": k["life"] + extra * (1 if kind in (1, 2) else 2),
         "Fire": "@effects/Explosion",
         "Score": k["score"] * tier,
-        "Shottime": shot if shot else 3,
+        # Barrages last Shottime - 1 and lasers need time to fade, so those keep a longer beat.
+        "Shottime": (max(shot, 2.6) if kind in (5, 6) else shot) if shot else 3,
         "Mymanage": "#" + root,
     })
     return {
@@ -197,6 +204,8 @@ for t in (1, 2, 3):
 
 # ---------- levels ----------
 BONUS = ["@pickups/Gun", "@pickups/Star", "@pickups/Rocket", "@pickups/Life"]
+# From level 21 on, repairs are rare: the fourth slot is a second gun upgrade.
+BONUS_LATE = ["@pickups/Gun", "@pickups/Star", "@pickups/Rocket", "@pickups/Gun"]
 
 def level(n, stages, chance, timer):
     def arr(i):
@@ -206,7 +215,7 @@ def level(n, stages, chance, timer):
         "behaviours": {"Managelevel": {
             "Level": 0,
             "Enemybox": arr(0), "Rightenemies": arr(1), "Leftenemies": arr(2), "Upenemies": arr(3),
-            "Bonus": BONUS, "chance": chance, "AutoBonus": True, "AutoBonusTimer": timer}},
+            "Bonus": BONUS if n <= 20 else BONUS_LATE, "chance": chance, "AutoBonus": True, "AutoBonusTimer": timer}},
     })
 
 B, W = "boxes/", "waves/"
@@ -286,5 +295,5 @@ for n in range(6, 31):
     best = min((procedural(n, 1000 * n + k) for k in range(300)),
                key=lambda st: abs(sum(stage_weight(x) for x in st) - target))
     weights[n] = sum(stage_weight(x) for x in best)
-    level(n, best, chance=max(30, 45 - n // 2), timer=10 + (n // 15))
+    level(n, best, chance=max(30, 45 - n // 2), timer=10 + (n // 15) + (4 if n > 20 else 0))
 print("level weights: " + " ".join("%d:%.0f" % (n, w) for n, w in sorted(weights.items())))

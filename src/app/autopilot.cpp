@@ -14,9 +14,9 @@ namespace {
 // clear of the bottom edge, where the pointer (1 unit under the ship) still fits on screen.
 constexpr float kMinX = -4.5f, kMaxX = 4.5f, kMinY = -8.6f, kMaxY = -1.0f;
 constexpr float kHomeY = -6.0f;     // where the ship waits between fights
-constexpr float kHorizon = 0.7f;    // seconds of motion looked ahead
+constexpr float kHorizon = 0.35f;   // seconds of motion looked ahead (a person sees about this far)
 constexpr float kShipRadius = 0.45f;
-constexpr float kMargin = 0.75f;    // soft zone kept clear around each threat
+constexpr float kMargin = 0.4f;     // soft zone kept clear around each threat
 constexpr float kShotSpeed = 16;    // the ship's bullets, for leading a moving target
 
 float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }

@@ -21,9 +21,9 @@ public:
     void steer(std::vector<engine::InputEvent>& events);
 
     /// Fastest the pointer moves, in world units per second of game time.
-    float finger_speed = 14;
+    float finger_speed = 10;
     /// A threat is noticed only once it has been in sight this long (seconds of game time).
-    float reaction = 0.15f;
+    float reaction = 0.5f;
 
 private:
     /// Something seen this frame, with its motion taken from where it was last frame.
