@@ -145,7 +145,8 @@ void Engine::update_phase() {
     size_t n = order.size();  // objects spawned now start next frame
     for (size_t i = 0; i < n; ++i) {
         GameObject* o = world_.get(world_.order()[i]);
-        if (!o || !o->started || o->destroyed || !world_.active_in_hierarchy(*o)) continue;
+        // An object destroyed earlier this frame still takes its step: removal is at the end.
+        if (!o || !o->started || !world_.active_in_hierarchy(*o)) continue;
         if (o->sprite) o->sprite->age += dt_;
         for (size_t b = 0; b < o->behaviours.size(); ++b) o->behaviours[b]->update();
     }

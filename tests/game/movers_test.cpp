@@ -181,6 +181,17 @@ TEST(Rotation, TurnsAtSpeedCarryingItsChildrenRoundIt) {
     EXPECT_EQ(eg.g.pos(o), (Vec3{1, 1, 0}));
 }
 
+TEST(Rotation, TurnsItsOwnAngleEvenUnderAStretchedOrMirroredParent) {
+    for (json scale : {json::array({2, 1}), json::array({-1, 1})}) {
+        json frame = {{"name", "Frame"}, {"scale", scale},
+                      {"children", json::array({mover("Spin", {{"Rotation", {{"Speed", 90}}}}, json::object())})}};
+        EnemyGame eg = game_with("F", frame);
+        eg.spawn("mv/F", {0, 0, 0});
+        eg.g.seconds(0.5);
+        EXPECT_NEAR(eg.g.find("Spin")->local_rotation.z, 45, 0.01) << scale.dump();  // 30 steps of 1.5 degrees
+    }
+}
+
 // ---- The real pickups on the real ship ------------------------------------------------
 
 TEST(Pickups, EachRealPickupGivesTheShipWhatItsTagSays) {

@@ -182,7 +182,8 @@ void World::remove_all_but_survivors() {
         GameObject* o = get(order_[i]);
         if (o && o->parent.null() && !o->survive_loads) remove_now(*o);
     }
-    destroy_queue_.clear();
+    // Survivors destroyed this frame still go at the end of it.
+    std::erase_if(destroy_queue_, [this](Handle h) { return get(h) == nullptr; });
     std::erase_if(order_, [this](Handle h) { return get(h) == nullptr; });
     std::erase_if(pending_start_, [this](Handle h) { return get(h) == nullptr; });
     order_dirty_ = false;

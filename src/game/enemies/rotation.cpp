@@ -5,8 +5,9 @@ namespace game {
 using namespace engine;
 
 void Rotation::update() {
-    Vec3 r = rotation(object());
-    set_rotation(object(), {r.x, r.y, r.z + Speed * dt()});
+    // The Euler z angle itself: reading a heading back through a scaled or mirrored parent
+    // and writing it again would bend the turn.
+    object().local_rotation.z += Speed * dt();
 }
 
 }  // namespace game
