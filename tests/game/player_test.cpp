@@ -78,6 +78,22 @@ TEST(Player, BarrageFiresOnlyTheMainBulletAroundTheCentreMuzzleThenEnds) {
     EXPECT_FALSE(s.ship().barrage) << "the mode lasts 10 seconds";
 }
 
+TEST(Player, TheFrameAPowerUpRunsOutStillFiresItsShotThenTheGunLevelTakesOver) {
+    ShipGame s;
+    s.g.manage().Gun = 2;
+    s.ship().barrage = true;
+    s.ship().ScoreTimer = 10 - 0.5f / 60;
+    s.ship().Timer = 0.1f;
+    float x0 = s.g.pos(s.ship_obj).x;
+    s.g.frames(1);
+    EXPECT_FALSE(s.ship().barrage);
+    std::vector<float> shots = xs_of(s.g, "Main");
+    ASSERT_EQ(shots.size(), 1u) << "the barrage's last shot, from the centre muzzle";
+    EXPECT_LE(std::fabs(shots[0] - x0), 0.5f + 1e-4f);
+    s.g.frames(15);
+    EXPECT_EQ(xs_of(s.g, "Main").size(), 2u) << "then a gun-level 2 volley from the side muzzles";
+}
+
 TEST(Player, ContactsCostLifeByTagAndPickupsSwitchModes) {
     struct Case { const char* tag; float life_before, life_after; const char* mode; };
     const Case cases[] = {{"Enemy", 100, 90, ""},          // Damage1 + 5

@@ -21,10 +21,11 @@ void Barlife::start() {
 }
 
 void Barlife::Showbarlife() {
-    if (Myslider) Myslider->value = Manage->Life / 100.0f;
+    if (Myslider && Manage) Myslider->value = Manage->Life / 100.0f;
 }
 
 void Barlife::ShowScore() {
+    if (!Manage) return;  // not started yet (an inactive bar): it shows the score when it starts
     if (TextLabel* t = Scorelevel.get()) t->text = "SCORE : " + std::to_string(Manage->Score);
 }
 

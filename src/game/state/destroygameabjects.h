@@ -16,6 +16,7 @@ public:
     engine::Ref<game::Manage> Manage;
 
     void fields(engine::Fields& f) override { f("Destroythis", Destroythis); f("Sound", Sound); }
+    void operations(engine::Operations& o) override { o("Dest", [this] { begin(Dest()); }); }
     void start() override;
 
 private:
