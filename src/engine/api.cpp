@@ -1,4 +1,6 @@
 #include "engine/api.h"
+#include <string>
+#include "engine/core/log.h"
 
 namespace engine {
 
@@ -26,6 +28,15 @@ void find_all_with_tag(std::string_view tag, std::vector<GameObject*>& out) { W(
 GameObject* spawn(TemplateRef t, Vec3 position, Vec3 rotation) {
     const Prefab* p = Engine::current().content().get(t.id);
     if (!p) return nullptr;
+    // Content that spawns itself without end (an effect whose effect is itself, say) must not
+    // take the game down: past a generous ceiling, spawning stops with one message.
+    constexpr size_t kMaxObjects = 200000;
+    if (W().count() + p->nodes.size() > kMaxObjects) {
+        static bool said = false;
+        if (!said) log(LogLevel::Error, "too many objects (" + std::to_string(W().count()) + "): not spawning " + p->name + " (a template that spawns itself?)");
+        said = true;
+        return nullptr;
+    }
     return W().instantiate(*p, &position, &rotation);
 }
 

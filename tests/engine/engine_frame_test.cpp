@@ -289,3 +289,14 @@ TEST(EngineFrame, TapCallsTheBoundOperationAndHitFlashIsDrawnWithItsAlpha) {
     ASSERT_EQ(f.engine->messages().size(), 1u);
     EXPECT_NE(f.engine->messages()[0].find("Nobody"), std::string::npos);
 }
+
+TEST(EngineFrame, ATemplateThatSpawnsItselfIsStoppedNotLeftToRunAway) {
+    Fixture f({{"templates/t/Echo.json", {{"name", "Echo"}, {"behaviours", probe("echo", {{"SpawnAtStart", "@t/Echo"}})}}},
+               {"scenes/Boot.json", {{"objects", {{{"name", "First"}, {"behaviours", probe("first", {{"SpawnAtStart", "@t/Echo"}})}}}}}}});
+    f.engine->load_scene_now("Boot");
+    f.frame();  // each start spawns the next, in the same phase, until the ceiling
+    size_t n = f.engine->world().count();
+    EXPECT_GT(n, 1000u);
+    f.frame();
+    EXPECT_EQ(f.engine->world().count(), n) << "no further growth";
+}
