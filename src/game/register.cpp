@@ -5,6 +5,7 @@
 #include "game/enemies/movedown.h"
 #include "game/enemies/moveleftandright.h"
 #include "game/enemies/rotation.h"
+#include "game/common/backdrop.h"
 #include "game/menus/buttons.h"
 #include "game/menus/levelsbutton.h"
 #include "game/menus/menu.h"
@@ -24,6 +25,7 @@ namespace game {
 
 void register_behaviours(engine::BehaviourRegistry& r) {
     r.add<Manage>("Manage");
+    r.add<Backdrop>("Backdrop");
     r.add<Startgame>("Startgame");
     r.add<Barlife>("Barlife");
     r.add<Audiopitch>("Audiopitch");
