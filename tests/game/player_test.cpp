@@ -157,6 +157,28 @@ TEST(Player, ALaserDrainsFiveLifeASecondAndKillsOnce) {
     EXPECT_TRUE(s.g.manage().End);
 }
 
+TEST(Player, LeavingALaserClearsItsTintButNotARunningHitFlash) {
+    ShipGame s;
+    Vec3 at = s.g.pos(s.ship_obj);
+    GameObject* laser = touch(s.g, "Enemylaser", at);
+    s.g.frames(3);
+    SpriteRenderer& spr = *s.ship_obj->sprite;
+    EXPECT_EQ(spr.color.a, 10.0f) << "tinted while in the beam";
+    EXPECT_FALSE(s.ship().Collision);
+    touch(s.g, "Enemybullet1", at);
+    s.g.frames(2);  // the hit flash is running
+    translate(*laser, {0, 5, 0});
+    s.g.frames(1);  // the laser contact ends during the flash
+    EXPECT_EQ(spr.color.a, 10.0f) << "a running hit flash is not cut short";
+    s.g.frames(6);
+    EXPECT_EQ(spr.color.a, 1.0f) << "the flash ends on its own timer";
+    GameObject* second = touch(s.g, "Enemylaser", at);
+    s.g.frames(2);
+    destroy(*second);
+    s.g.frames(2);
+    EXPECT_EQ(spr.color.a, 1.0f) << "a laser that goes away ends its tint too";
+}
+
 TEST(Player, FollowsTheDragTargetOneUnitAboveAndBanksBySide) {
     ShipGame s(json{{"Speed", 100}, {"Playersprite", json::array()}});
     Camera& cam = s.g.engine().camera();
