@@ -5,12 +5,6 @@
 
 namespace engine {
 
-namespace {
-Engine* g_current = nullptr;
-}
-
-Engine& Engine::current() { return *g_current; }
-bool Engine::has_current() { return g_current != nullptr; }
 
 Engine::Engine(const ContentDb& content, const BehaviourRegistry& registry, EngineServices services, uint64_t seed)
     : content_(content), registry_(registry), services_(services), random_(seed) {
@@ -23,14 +17,14 @@ Engine::Engine(const ContentDb& content, const BehaviourRegistry& registry, Engi
     if (!services_.links) services_.links = &no_links;
     if (!services_.settings) services_.settings = &memory_settings;
     contacts_.set_layers(content.layers);
-    previous_ = g_current;
-    g_current = this;
+    previous_ = current_;
+    current_ = this;
 }
 
 Engine::~Engine() {
     Engine* self_prev = previous_;
     routines_.clear();
-    g_current = self_prev;
+    current_ = self_prev;
 }
 
 bool Engine::load_scene_now(const std::string& name) {

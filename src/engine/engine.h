@@ -48,8 +48,8 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     /// The engine behaviours talk to (the most recently created one that is still alive).
-    static Engine& current();
-    static bool has_current();
+    static Engine& current() { return *current_; }
+    static bool has_current() { return current_ != nullptr; }
 
     World& world() { return world_; }
     Scheduler& routines() { return routines_; }
@@ -115,6 +115,7 @@ private:
     Random random_;
     Camera camera_;
     Engine* previous_ = nullptr;
+    static inline Engine* current_ = nullptr;
 
     float dt_ = 0, time_scale_ = 1;
     double game_time_ = 0;

@@ -31,6 +31,9 @@ public:
     Vec3 local_position{};
     Vec3 local_rotation{};       ///< Euler degrees; only z turns in 2D
     Vec3 local_scale{1, 1, 1};
+    /// Cosine and sine of local_rotation.z as last computed (at angle trig_angle): most
+    /// objects keep their heading for life, so the transform need not recompute them.
+    mutable float trig_angle = 0, trig_cos = 1, trig_sin = 0;
 
     std::optional<SpriteRenderer> sprite;
     std::optional<Collider> collider;

@@ -52,6 +52,9 @@ GameObject& World::create(NameId name) {
     o.local_position = {};
     o.local_rotation = {};
     o.local_scale = {1, 1, 1};
+    o.trig_angle = 0;
+    o.trig_cos = 1;
+    o.trig_sin = 0;
     o.sprite.reset();
     o.collider.reset();
     o.audio.reset();
@@ -227,12 +230,13 @@ bool World::active_in_hierarchy(const GameObject& o) const {
 }
 
 Affine World::world_matrix(const GameObject& o) const {
-    float cs = 1, sn = 0;
-    if (o.local_rotation.z != 0) {
+    if (o.local_rotation.z != o.trig_angle) {
         float r = o.local_rotation.z * kDegToRad;
-        cs = std::cos(r);
-        sn = std::sin(r);
+        o.trig_angle = o.local_rotation.z;
+        o.trig_cos = std::cos(r);
+        o.trig_sin = std::sin(r);
     }
+    float cs = o.trig_cos, sn = o.trig_sin;
     Affine local{cs * o.local_scale.x, sn * o.local_scale.x, -sn * o.local_scale.y, cs * o.local_scale.y,
                  o.local_position.x, o.local_position.y, o.local_position.z};
     const GameObject* p = get(o.parent);
