@@ -286,6 +286,23 @@ def procedural(n, seed):
         stages.append((name, right, left, up))
     return stages
 
+def with_flyers(n, stages):
+    """From level 6 on, waypoint flyers and roaming raiders fill some of the empty wave slots:
+    flyers from the left edge on every other stage, raiders from the right on every third,
+    and from level 16 raiders dropped in from the top on the last stage. Their tier rises
+    with the level (aimed fire from level 13)."""
+    tier = "" if n < 13 else ("2" if n < 23 else "3")
+    out = []
+    for i, (box, right, left, up) in enumerate(stages):
+        if right is None and i % 2 == 1:
+            right = "flyers/Flyer" + tier
+        if left is None and i % 3 == 2:
+            left = "flyers/Raider" + tier
+        if up is None and n >= 16 and i == len(stages) - 1:
+            up = "flyers/RaiderDrop" + tier
+        out.append((box, right, left, up))
+    return out
+
 # Levels 6 to 30 remix the hand-made stages; of several candidates each takes the one whose
 # weight is nearest a steady ramp up from level 5, so every level is harder than the last.
 base = sum(stage_weight(st) for st in HAND[5])
@@ -295,5 +312,6 @@ for n in range(6, 31):
     best = min((procedural(n, 1000 * n + k) for k in range(300)),
                key=lambda st: abs(sum(stage_weight(x) for x in st) - target))
     weights[n] = sum(stage_weight(x) for x in best)
+    best = with_flyers(n, best)
     level(n, best, chance=max(30, 45 - n // 2), timer=10 + (n // 15) + (4 if n > 20 else 0))
 print("level weights: " + " ".join("%d:%.0f" % (n, w) for n, w in sorted(weights.items())))

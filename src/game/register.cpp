@@ -1,6 +1,9 @@
 #include "game/register.h"
 #include "game/enemies/enemy.h"
+#include "game/enemies/enemy2.h"
 #include "game/enemies/enemybox.h"
+#include "game/enemies/moveenemy1.h"
+#include "game/enemies/moveenemy2.h"
 #include "game/enemies/moveenemy3.h"
 #include "game/enemies/movedown.h"
 #include "game/enemies/moveleftandright.h"
@@ -11,6 +14,7 @@
 #include "game/menus/menu.h"
 #include "game/player/move.h"
 #include "game/player/player.h"
+#include "game/projectiles/guidedbullet.h"
 #include "game/projectiles/movebullets.h"
 #include "game/projectiles/rocket.h"
 #include "game/projectiles/starbullet.h"
@@ -34,6 +38,7 @@ void register_behaviours(engine::BehaviourRegistry& r) {
     r.add<Move>("Move");
     r.add<Movebullets>("Movebullets");
     r.add<Rocket>("Rocket");
+    r.add<Guidedbullet>("Guidedbullet");
     r.add<Starbullet>("Starbullet");
     r.add<Buttons>("Buttons");
     r.add<Menu>("Menu");
@@ -42,6 +47,9 @@ void register_behaviours(engine::BehaviourRegistry& r) {
     r.add<Managelevel>("Managelevel");
     r.add<Enemybox>("Enemybox");
     r.add<Enemy>("Enemy");
+    r.add<MoveEnemy1>("MoveEnemy1");
+    r.add<Enemy2>("Enemy2");
+    r.add<MoveEnemy2>("MoveEnemy2");
     r.add<Moveenemy3>("Moveenemy3");
     r.add<Moveleftandright>("Moveleftandright");
     r.add<Movedown>("Movedown");

@@ -1,0 +1,133 @@
+#include "game/enemies/moveenemy1.h"
+#include <algorithm>
+#include "game/common/tags.h"
+#include "game/state/barlife.h"
+#include "game/state/manage.h"
+
+namespace game {
+
+using namespace engine;
+
+namespace {
+constexpr Color kFlash{1, 1, 1, 10};
+constexpr Color kNormal{1, 1, 1, 1};
+constexpr float kFireCeiling = 7.5f;  // above this the flyer is not on the field yet
+constexpr float kFallOut = -11.5f;
+constexpr float kShotInterval = 2.5f;
+// Left path, right path, then the exits, by waypoint name.
+constexpr const char* kWaypoints[] = {"Targetposition11", "Targetposition2", "Targetposition10",
+                                      "Targetposition15", "Targetposition4", "Targetposition6",
+                                      "Targetposition21", "Targetposition22", "Targetposition23",
+                                      "Targetposition24"};
+constexpr size_t kSlots = std::size(kWaypoints);
+}  // namespace
+
+void MoveEnemy1::start() {
+    Showscore.set(find("Barlife"));
+    Spr = object().component<SpriteRenderer>();
+    Manage.set(find("Manage"));
+    // A template that gives fewer slots still gets all ten rather than writing past the end.
+    if (Targetposition.size() < kSlots) Targetposition.resize(kSlots);
+    for (size_t i = 0; i < kSlots; ++i) Targetposition[i].set(find(kWaypoints[i]));
+    if (position(object()).x < 0) {
+        direction = 0;
+        begin(Changeparent1());
+    }
+    if (position(object()).x > 0) {
+        direction = 3;
+        begin(Changeparent4());
+    }
+}
+
+GameObject* MoveEnemy1::waypoint() const {
+    return direction >= 0 && size_t(direction) < Targetposition.size() ? Targetposition[size_t(direction)].get() : nullptr;
+}
+
+void MoveEnemy1::update() {
+    GameObject& self = object();
+    if (position(self).y <= kFallOut) destroy(self);
+    // Upright whatever the waypoint it hangs on is doing.
+    set_rotation(self, {0, 0, 0});
+
+    GameObject* goal = waypoint();
+    if (Moveout) {
+        if (!self.parent.null()) set_parent(self, nullptr, true);
+        if (goal) {
+            Vec3 own = position(self);
+            set_position(self, own + (position(*goal) - own) * std::min(0.5f * dt(), 1.0f));
+        }
+    } else if (goal && self.parent != goal->self) {
+        // Riding a waypoint: its own motion carries the flyer. Re-parenting to the one it
+        // already hangs on would change nothing, so only a change of waypoint does it.
+        set_parent(self, goal, true);
+    }
+
+    if (position(self).y <= kFireCeiling) {
+        timer += dt();
+        if (timer >= kShotInterval) {
+            Randomshot = float(random_int(0, 100));
+            // A failed roll keeps the timer: the flyer tries again next frame.
+            if (Randomshot <= 50) {
+                GameObject* m = target.get();
+                Vec3 at = position(m ? *m : self);
+                spawn(Bullet, {at.x, at.y, position(self).z});
+                timer = 0;
+            }
+        }
+    }
+}
+
+void MoveEnemy1::on_trigger_begin(GameObject& other) {
+    const Tags& t = tags();
+    if (other.tag == t.Player) Collision += 4;
+    else if (other.tag == t.Playerbullet1) Collision += 1;
+    else if (other.tag == t.Playerrocket) Collision += 3;
+    else return;
+
+    if (Spr) Spr->set_color("_Color", kFlash);
+    if (Collision >= Life) {
+        // No once-only guard: a second fatal hit in the same frame pays again.
+        spawn(Fire, position(object()));
+        if (Manage) Manage->Score += Score;
+        if (auto* bar = Showscore.get()) bar->ShowScore();
+        destroy(object());
+    }
+    begin(changecolor());
+}
+
+Routine MoveEnemy1::Changeparent1() {
+    co_await wait(4.5f);
+    begin(Changeparent2());
+    direction = 1;
+}
+
+Routine MoveEnemy1::Changeparent2() {
+    co_await wait(4.2f);
+    begin(Changeparent3());
+    direction = 2;
+}
+
+Routine MoveEnemy1::Changeparent3() {
+    co_await wait(7.0f);
+    direction = random_int(6, 9);
+    Moveout = true;
+}
+
+Routine MoveEnemy1::Changeparent4() {
+    co_await wait(4.5f);
+    direction = 4;
+    begin(Changeparent5());
+}
+
+Routine MoveEnemy1::Changeparent5() {
+    co_await wait(4.2f);
+    begin(Changeparent3());
+    direction = 5;
+}
+
+Routine MoveEnemy1::changecolor() {
+    co_await wait(0.15f);
+    if (Spr) Spr->set_color("_Color", kNormal);
+}
+
+}  // namespace game
