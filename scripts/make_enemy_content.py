@@ -286,6 +286,13 @@ def procedural(n, seed):
         stages.append((name, right, left, up))
     return stages
 
+# Every fifth level from 10 on ends with a boss; the three take turns, the last is the hardest.
+BOSSES = {10: "bosses/Boss1Box", 15: "bosses/Boss2Box", 20: "bosses/Boss3Box",
+          25: "bosses/Boss2Box", 30: "bosses/Boss3Box"}
+
+def boss_stage(n):
+    return [(BOSSES[n], None, None, None)] if n in BOSSES else []
+
 def with_flyers(n, stages):
     """From level 6 on, waypoint flyers and roaming raiders fill some of the empty wave slots:
     flyers from the left edge on every other stage, raiders from the right on every third,
@@ -312,6 +319,6 @@ for n in range(6, 31):
     best = min((procedural(n, 1000 * n + k) for k in range(300)),
                key=lambda st: abs(sum(stage_weight(x) for x in st) - target))
     weights[n] = sum(stage_weight(x) for x in best)
-    best = with_flyers(n, best)
+    best = with_flyers(n, best) + boss_stage(n)
     level(n, best, chance=max(30, 45 - n // 2), timer=10 + (n // 15) + (4 if n > 20 else 0))
 print("level weights: " + " ".join("%d:%.0f" % (n, w) for n, w in sorted(weights.items())))

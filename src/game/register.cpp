@@ -1,4 +1,7 @@
 #include "game/register.h"
+#include "game/bosses/giant1.h"
+#include "game/bosses/giant2.h"
+#include "game/bosses/giant3.h"
 #include "game/enemies/enemy.h"
 #include "game/enemies/enemy2.h"
 #include "game/enemies/enemybox.h"
@@ -54,6 +57,9 @@ void register_behaviours(engine::BehaviourRegistry& r) {
     r.add<Moveleftandright>("Moveleftandright");
     r.add<Movedown>("Movedown");
     r.add<Rotation>("Rotation");
+    r.add<Giant1>("Giant1");
+    r.add<Giant2>("Giant2");
+    r.add<Giant3>("Giant3");
 }
 
 }  // namespace game

@@ -36,8 +36,11 @@ Outcome clear_level(int level) {
         }
         enemies.clear();
         g.world().find_all_with_tag(intern("Enemy"), enemies);
-        for (GameObject* e : enemies)
-            if (auto* b = e->get<game::Enemy>(); b && !e->destroyed && g.pos(e).y <= 6.5f) b->on_trigger_begin(rocket);
+        // Every kind of enemy (gunners, flyers, raiders, bosses) hears the rocket by its tag.
+        for (GameObject* e : enemies) {
+            if (e->destroyed || g.pos(e).y > 6.5f) continue;
+            for (size_t i = 0; i < e->behaviours.size(); ++i) e->behaviours[i]->on_trigger_begin(rocket);
+        }
     }
     return out;
 }

@@ -1,0 +1,84 @@
+#include "game/bosses/giant3.h"
+#include "game/bosses/turret_cycle.h"
+
+namespace game {
+
+using namespace engine;
+
+namespace {
+constexpr float kShotgunInterval = 0.3f;
+}  // namespace
+
+void Giant3::start() {
+    Manage.set(find("Manage"));
+    Showscore.set(find("Barlife"));
+    Spr = object().component<SpriteRenderer>();
+    set_parent(object(), nullptr, true);  // the box sweeps on without us
+    Enemybox.set(Mymanage.get());
+}
+
+void Giant3::update() {
+    GameObject& self = object();
+    auto scattered = [&](TemplateRef t, size_t muzzle) {
+        Vec3 m = boss_muzzle(targets, muzzle, self);
+        boss_spawn(t, m.x + random_float(-0.3f, 0.3f), m.y, self);
+    };
+    auto rocket = [&](size_t muzzle) {
+        Vec3 m = boss_muzzle(targets, muzzle, self);
+        boss_spawn(Rocket, m.x, m.y, self);
+    };
+    turret_step(*this, kShotgunInterval,
+                [&] { scattered(Bulletright, 1); scattered(Bulletleft, 2); },
+                [&] { rocket(3); if (Gun2) rocket(5); });
+}
+
+void Giant3::LookAtTarget(const GameObject& targetTranform) { turret_look(*this, targetTranform); }
+
+void Giant3::on_trigger_begin(GameObject& other) {
+    int damage = boss_damage(other);
+    if (damage == 0) return;
+    Collision += damage;
+    if (Spr) Spr->set_color("_Color", kBossFlash);
+    if (Collision >= Life && Once == 0) {
+        turret_death_start(*this);
+        begin(instantiatefire1());
+        Once += 1;
+    }
+    begin(changecolor());
+}
+
+Routine Giant3::changecolor() {
+    co_await wait(kBossFlashTime);
+    if (Spr) Spr->set_color("_Color", kBossNormal);
+}
+
+void Giant3::blast(size_t muzzle) {
+    Vec3 m = boss_muzzle(targets, muzzle, object());
+    boss_spawn(Fire2, m.x, m.y, object());
+}
+
+Routine Giant3::instantiatefire1() {
+    co_await wait(0.1f);
+    blast(1);
+    begin(instantiatefire2());
+}
+
+Routine Giant3::instantiatefire2() {
+    co_await wait(0.15f);
+    blast(3);
+    begin(instantiatefire3());
+}
+
+Routine Giant3::instantiatefire3() {
+    co_await wait(0.15f);
+    blast(2);
+    begin(instantiatefire4());
+}
+
+Routine Giant3::instantiatefire4() {
+    co_await wait(0.2f);
+    blast(4);
+    boss_pay_and_leave(object(), Manage.get(), Enemybox.get(), Showscore.get(), Score);
+}
+
+}  // namespace game
