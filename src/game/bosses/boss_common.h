@@ -1,19 +1,17 @@
 #pragma once
-// What the three bosses share: the damage they take by tag, the hit-flash colours, muzzle
-// positions, and the last step of the death chain.
+// What the three bosses share: the damage they take by tag, taking a hit, muzzle positions,
+// and the explosions and last step of the death chain. The hit flash is the enemies' own.
 #include <vector>
 #include "engine/api.h"
 #include "game/common/tags.h"
+#include "game/enemies/enemy_hits.h"
 #include "game/enemies/enemybox.h"
 #include "game/state/barlife.h"
 #include "game/state/manage.h"
 
 namespace game {
 
-inline constexpr engine::Color kBossFlash{1, 1, 1, 10};
-inline constexpr engine::Color kBossNormal{1, 1, 1, 1};
 inline constexpr float kBossFireCeiling = 7.5f;  // higher up, a boss is still coming in
-inline constexpr float kBossFlashTime = 0.15f;
 inline constexpr float kBossAttackTime = 1.5f;   // a barrage, salvo or laser attack lasts this
 inline constexpr float kBossBarrageInterval = 0.15f;
 
@@ -36,6 +34,28 @@ inline engine::Vec3 boss_muzzle(const std::vector<engine::ObjectRef>& targets, s
 /// Spawns `t` at (x, y, the boss's z) with no rotation.
 inline engine::GameObject* boss_spawn(engine::TemplateRef t, float x, float y, const engine::GameObject& self) {
     return engine::spawn(t, {x, y, engine::position(self).z});
+}
+
+enum class BossHit { None, Hit, Fatal };
+
+/// A contact on a boss: its damage and the hit flash; the first hit that reaches its life is
+/// Fatal (and counted in `Once`), so the death starts once however many hits finish it.
+template <class Boss>
+BossHit boss_hit(Boss& b, const engine::GameObject& other) {
+    int damage = boss_damage(other);
+    if (damage == 0) return BossHit::None;
+    b.Collision += damage;
+    if (b.Spr) b.Spr->set_color("_Color", kHitFlash);
+    if (b.Collision < b.Life || b.Once != 0) return BossHit::Hit;
+    b.Once += 1;
+    return BossHit::Fatal;
+}
+
+/// One explosion of the death chain, `Fire2` at muzzle point `muzzle`.
+template <class Boss>
+void boss_blast(Boss& b, size_t muzzle) {
+    engine::Vec3 m = boss_muzzle(b.targets, muzzle, b.object());
+    boss_spawn(b.Fire2, m.x, m.y, b.object());
 }
 
 /// The end of a death chain: pay, report to the box, show the score, leave. The score is

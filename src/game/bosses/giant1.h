@@ -49,7 +49,6 @@ public:
 private:
     engine::GameObject* ship() const;
     void fire_rocket(const engine::GameObject& ship);
-    void blast(size_t muzzle);
     engine::Routine changecolor();
     engine::Routine instantiatefire1();
     engine::Routine instantiatefire2();

@@ -35,49 +35,38 @@ void Giant2::update() {
 void Giant2::LookAtTarget(const GameObject& targetTranform) { turret_look(*this, targetTranform); }
 
 void Giant2::on_trigger_begin(GameObject& other) {
-    int damage = boss_damage(other);
-    if (damage == 0) return;
-    Collision += damage;
-    if (Spr) Spr->set_color("_Color", kBossFlash);
-    if (Collision >= Life && Once == 0) {
+    BossHit hit = boss_hit(*this, other);
+    if (hit == BossHit::None) return;
+    if (hit == BossHit::Fatal) {
         turret_death_start(*this);
         begin(instantiatefire1());
-        Once += 1;
     }
     begin(changecolor());
 }
 
-Routine Giant2::changecolor() {
-    co_await wait(kBossFlashTime);
-    if (Spr) Spr->set_color("_Color", kBossNormal);
-}
-
-void Giant2::blast(size_t muzzle) {
-    Vec3 m = boss_muzzle(targets, muzzle, object());
-    boss_spawn(Fire2, m.x, m.y, object());
-}
+Routine Giant2::changecolor() { return end_hit_flash(*this); }
 
 Routine Giant2::instantiatefire1() {
     co_await wait(0.1f);
-    blast(1);
+    boss_blast(*this, 1);
     begin(instantiatefire2());
 }
 
 Routine Giant2::instantiatefire2() {
     co_await wait(0.15f);
-    blast(3);
+    boss_blast(*this, 3);
     begin(instantiatefire3());
 }
 
 Routine Giant2::instantiatefire3() {
     co_await wait(0.15f);
-    blast(2);
+    boss_blast(*this, 2);
     begin(instantiatefire4());
 }
 
 Routine Giant2::instantiatefire4() {
     co_await wait(0.2f);
-    blast(4);
+    boss_blast(*this, 4);
     boss_pay_and_leave(object(), Manage.get(), Enemybox.get(), Showscore.get(), Score);
 }
 

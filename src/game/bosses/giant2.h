@@ -57,7 +57,6 @@ public:
     void LookAtTarget(const engine::GameObject& targetTranform);
 
 private:
-    void blast(size_t muzzle);
     engine::Routine changecolor();
     engine::Routine instantiatefire1();
     engine::Routine instantiatefire2();

@@ -1,4 +1,5 @@
 #include "game/enemies/enemy.h"
+#include "game/enemies/enemy_hits.h"
 #include "game/common/tags.h"
 #include "game/enemies/enemybox.h"
 #include "game/state/barlife.h"
@@ -9,10 +10,6 @@ namespace game {
 using namespace engine;
 
 namespace {
-constexpr Color kFlash{1, 1, 1, 10};
-constexpr Color kNormal{1, 1, 1, 1};
-constexpr float kFireCeiling = 7.5f;  // above this the gunner is still coming in
-constexpr float kFallOut = -11.5f;
 constexpr float kBarrageInterval = 0.2f;
 }  // namespace
 
@@ -62,7 +59,7 @@ Routine Enemy::Shot2() {
 
 void Enemy::update() {
     GameObject& self = object();
-    if (position(self).y <= kFireCeiling) {
+    if (position(self).y <= kEnemyFireCeiling) {
         timer += dt();
         if (timer >= Shottime) {
             Randomshot = float(random_int(0, 100));
@@ -79,7 +76,7 @@ void Enemy::update() {
         }
         if (Timer2 >= Shottime - 1) barrage = false;
     }
-    if (position(self).y <= kFallOut) {
+    if (position(self).y <= kEnemyFallOut) {
         report();
         destroy(self);
     }
@@ -91,13 +88,11 @@ void Enemy::report() {
 }
 
 void Enemy::on_trigger_begin(GameObject& other) {
-    const Tags& t = tags();
-    if (other.tag == t.Player) Collision += 4;
-    else if (other.tag == t.Playerbullet1) Collision += 1;
-    else if (other.tag == t.Playerrocket) Collision += 3;
-    else return;
+    int damage = hit_damage(other);
+    if (damage == 0) return;
+    Collision += damage;
 
-    if (Spr) Spr->set_color("_Color", kFlash);
+    if (Spr) Spr->set_color("_Color", kHitFlash);
     if (Collision >= Life) {
         spawn(Fire, position(object()));
         if (Once == 0) {
@@ -111,9 +106,6 @@ void Enemy::on_trigger_begin(GameObject& other) {
     begin(changecolor());
 }
 
-Routine Enemy::changecolor() {
-    co_await wait(0.15f);
-    if (Spr) Spr->set_color("_Color", kNormal);
-}
+Routine Enemy::changecolor() { return end_hit_flash(*this); }
 
 }  // namespace game

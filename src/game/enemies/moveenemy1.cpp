@@ -1,4 +1,5 @@
 #include "game/enemies/moveenemy1.h"
+#include "game/enemies/enemy_hits.h"
 #include <algorithm>
 #include "game/common/tags.h"
 #include "game/state/barlife.h"
@@ -9,10 +10,6 @@ namespace game {
 using namespace engine;
 
 namespace {
-constexpr Color kFlash{1, 1, 1, 10};
-constexpr Color kNormal{1, 1, 1, 1};
-constexpr float kFireCeiling = 7.5f;  // above this the flyer is not on the field yet
-constexpr float kFallOut = -11.5f;
 constexpr float kShotInterval = 2.5f;
 // Left path, right path, then the exits, by waypoint name.
 constexpr const char* kWaypoints[] = {"Targetposition11", "Targetposition2", "Targetposition10",
@@ -45,7 +42,7 @@ GameObject* MoveEnemy1::waypoint() const {
 
 void MoveEnemy1::update() {
     GameObject& self = object();
-    if (position(self).y <= kFallOut) destroy(self);
+    if (position(self).y <= kEnemyFallOut) destroy(self);
     // Upright whatever the waypoint it hangs on is doing.
     set_rotation(self, {0, 0, 0});
 
@@ -62,37 +59,11 @@ void MoveEnemy1::update() {
         set_parent(self, goal, true);
     }
 
-    if (position(self).y <= kFireCeiling) {
-        timer += dt();
-        if (timer >= kShotInterval) {
-            Randomshot = float(random_int(0, 100));
-            // A failed roll keeps the timer: the flyer tries again next frame.
-            if (Randomshot <= 50) {
-                GameObject* m = target.get();
-                Vec3 at = position(m ? *m : self);
-                spawn(Bullet, {at.x, at.y, position(self).z});
-                timer = 0;
-            }
-        }
-    }
+    fire_on_beat(*this, kShotInterval);
 }
 
 void MoveEnemy1::on_trigger_begin(GameObject& other) {
-    const Tags& t = tags();
-    if (other.tag == t.Player) Collision += 4;
-    else if (other.tag == t.Playerbullet1) Collision += 1;
-    else if (other.tag == t.Playerrocket) Collision += 3;
-    else return;
-
-    if (Spr) Spr->set_color("_Color", kFlash);
-    if (Collision >= Life) {
-        // No once-only guard: a second fatal hit in the same frame pays again.
-        spawn(Fire, position(object()));
-        if (Manage) Manage->Score += Score;
-        if (auto* bar = Showscore.get()) bar->ShowScore();
-        destroy(object());
-    }
-    begin(changecolor());
+    if (hit_unguarded(*this, other)) begin(changecolor());
 }
 
 Routine MoveEnemy1::Changeparent1() {
@@ -125,9 +96,6 @@ Routine MoveEnemy1::Changeparent5() {
     direction = 5;
 }
 
-Routine MoveEnemy1::changecolor() {
-    co_await wait(0.15f);
-    if (Spr) Spr->set_color("_Color", kNormal);
-}
+Routine MoveEnemy1::changecolor() { return end_hit_flash(*this); }
 
 }  // namespace game
