@@ -58,6 +58,15 @@ void boss_blast(Boss& b, size_t muzzle) {
     boss_spawn(b.Fire2, m.x, m.y, b.object());
 }
 
+/// One link of the death chain: after `delay` seconds an explosion at `muzzle`, then `next`
+/// (which begins the following link, or ends the boss).
+template <class Boss, class Next>
+engine::Routine boss_chain_link(Boss& b, float delay, size_t muzzle, Next next) {
+    co_await engine::wait(delay);
+    boss_blast(b, muzzle);
+    next();
+}
+
 /// The end of a death chain: pay, report to the box, show the score, leave. The score is
 /// paid only here, so a boss that dies pays once however many hits finished it.
 inline void boss_pay_and_leave(engine::GameObject& self, Manage* manage, Enemybox* box, Barlife* bar, int score) {

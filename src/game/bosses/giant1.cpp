@@ -84,28 +84,14 @@ void Giant1::on_trigger_begin(GameObject& other) {
 
 Routine Giant1::changecolor() { return end_hit_flash(*this); }
 
-Routine Giant1::instantiatefire1() {
-    co_await wait(0.1f);
-    boss_blast(*this, 1);
-    begin(instantiatefire2());
-}
-
-Routine Giant1::instantiatefire2() {
-    co_await wait(0.15f);
-    boss_blast(*this, 3);
-    begin(instantiatefire3());
-}
-
-Routine Giant1::instantiatefire3() {
-    co_await wait(0.15f);
-    boss_blast(*this, 2);
-    begin(instantiatefire4());
-}
-
+// The death chain: explosions at muzzles 1, 3, 2 and 4, then the boss pays and leaves.
+Routine Giant1::instantiatefire1() { return boss_chain_link(*this, 0.1f, 1, [this] { begin(instantiatefire2()); }); }
+Routine Giant1::instantiatefire2() { return boss_chain_link(*this, 0.15f, 3, [this] { begin(instantiatefire3()); }); }
+Routine Giant1::instantiatefire3() { return boss_chain_link(*this, 0.15f, 2, [this] { begin(instantiatefire4()); }); }
 Routine Giant1::instantiatefire4() {
-    co_await wait(0.2f);
-    boss_blast(*this, 4);
-    boss_pay_and_leave(object(), Manage.get(), Enemybox.get(), Showscore.get(), Score);
+    return boss_chain_link(*this, 0.2f, 4, [this] {
+        boss_pay_and_leave(object(), Manage.get(), Enemybox.get(), Showscore.get(), Score);
+    });
 }
 
 }  // namespace game
