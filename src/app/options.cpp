@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace app {
 
@@ -13,12 +14,14 @@ const char* usage() {
            "  --seed S                random seed (default 1)\n"
            "  --autopilot             a built-in pilot steers by dragging\n"
            "  --script FILE           scripted input: '<seconds> tap <name>', '<s> press <x> <y>',\n"
-           "                          '<s> move <x> <y>', '<s> release' (x, y in 540x960 screen pixels)\n"
+           "                          '<s> move <x> <y>', '<s> release [<x> <y>]', '<s> focus-lost',\n"
+           "                          '<s> focus-gained' (x, y in 540x960 screen pixels)\n"
            "  --seconds T             stop after T seconds\n"
            "  --settings FILE         stored-settings file (default: the preference folder)\n"
            "  --screenshot FILE.png   write the last frame as PNG at exit\n"
            "  --report                print one JSON line with the game state at exit\n"
            "  --content DIR           content folder (default: the one built with the game)\n"
+
            "  --check-content [DIR]   check all content and exit (non-zero on errors)\n"
            "  --help                  this text\n";
 }
@@ -69,10 +72,15 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         } else if (a == "--script") {
             const char* v = value("a file");
             if (!v) return false;
+            if (!*v) { error = "--script needs a file name"; return false; }
+            std::error_code ec;
+            if (std::filesystem::is_directory(v, ec)) { error = std::string("--script wants a file, and \"") + v + "\" is a folder"; return false; }
             o.script = v;
         } else if (a == "--settings") {
             const char* v = value("a file");
             if (!v) return false;
+            // An empty name would quietly mean the real preference folder.
+            if (!*v) { error = "--settings needs a file name (leave the option out for the preference folder)"; return false; }
             o.settings = v;
         } else if (a == "--screenshot") {
             const char* v = value("a .png file");
@@ -89,9 +97,6 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
             error = "unknown option \"" + a + "\"";
             return false;
         }
-    }
-    if ((o.level == 0) != (o.ship == 0)) {
-        // One without the other is fine: the missing one comes from the stored progress.
     }
     return true;
 }

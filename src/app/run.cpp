@@ -54,6 +54,21 @@ private:
 
 }  // namespace
 
+namespace {
+
+/// Where a release without coordinates lets go: the last pointer position this frame has
+/// seen so far, else where the pointer was left.
+Vec2 pointer_now(const Engine& e, const std::vector<InputEvent>& events) {
+    for (auto it = events.rbegin(); it != events.rend(); ++it) {
+        if (it->kind == InputEvent::Kind::PointerDown || it->kind == InputEvent::Kind::PointerMove ||
+            it->kind == InputEvent::Kind::PointerUp)
+            return it->pos;
+    }
+    return e.pointer_position();
+}
+
+}  // namespace
+
 int run(const Options& o) {
     std::vector<ScriptStep> script;
     std::string error;
@@ -136,7 +151,11 @@ int run(const Options& o) {
             case ScriptStep::Kind::Tap: engine.queue_tap(s.name); break;
             case ScriptStep::Kind::Press: events.push_back({InputEvent::Kind::PointerDown, s.pos}); break;
             case ScriptStep::Kind::Move: events.push_back({InputEvent::Kind::PointerMove, s.pos}); break;
-            case ScriptStep::Kind::Release: events.push_back({InputEvent::Kind::PointerUp, s.pos}); break;
+            case ScriptStep::Kind::Release:
+                events.push_back({InputEvent::Kind::PointerUp, s.has_pos ? s.pos : pointer_now(engine, events)});
+                break;
+            case ScriptStep::Kind::FocusLost: events.push_back({InputEvent::Kind::FocusLost}); break;
+            case ScriptStep::Kind::FocusGained: events.push_back({InputEvent::Kind::FocusGained}); break;
             }
         }
         if (pilot) pilot->steer(events);

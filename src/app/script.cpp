@@ -1,12 +1,19 @@
 #include "app/script.h"
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace app {
 
 bool load_script(const std::string& path, std::vector<ScriptStep>& out, std::string& error) {
+    // A folder opens and reads as empty, and a pipe could block the start: regular files only.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        error = path + (std::filesystem::is_directory(path, ec) ? ": is a folder, not a script" : ": no such script file");
+        return false;
+    }
     std::ifstream in(path);
     if (!in) { error = path + ": cannot be read"; return false; }
     std::stringstream ss;
@@ -28,7 +35,7 @@ bool parse_script(const std::string& text, const std::string& path, std::vector<
         char* end = nullptr;
         double at = std::strtod(at_s.c_str(), &end);
         if (!end || *end || !std::isfinite(at) || at < 0) return fail("expected a time in seconds, got \"" + at_s + "\"");
-        if (!(w >> verb)) return fail("expected tap, press, move or release after the time");
+        if (!(w >> verb)) return fail("expected tap, press, move, release, focus-lost or focus-gained after the time");
         ScriptStep s;
         s.at = at;
         if (verb == "tap") {
@@ -36,19 +43,26 @@ bool parse_script(const std::string& text, const std::string& path, std::vector<
             std::getline(w >> std::ws, s.name);
             while (!s.name.empty() && std::isspace(static_cast<unsigned char>(s.name.back()))) s.name.pop_back();
             if (s.name.empty()) return fail("tap needs an object name");
-        } else if (verb == "press" || verb == "move") {
-            s.kind = verb == "press" ? ScriptStep::Kind::Press : ScriptStep::Kind::Move;
-            float x, y;
-            if (!(w >> x >> y) || !std::isfinite(x) || !std::isfinite(y)) return fail(verb + " needs x and y in screen pixels");
-            s.pos = {x, y};
-            std::string extra;
+        } else if (verb == "press" || verb == "move" || verb == "release") {
+            s.kind = verb == "press" ? ScriptStep::Kind::Press : verb == "move" ? ScriptStep::Kind::Move : ScriptStep::Kind::Release;
+            std::string xs, ys, extra;
+            w >> xs >> ys;
+            if (!xs.empty() || verb != "release") {
+                char* xe = nullptr;
+                char* ye = nullptr;
+                float x = std::strtof(xs.c_str(), &xe), y = std::strtof(ys.c_str(), &ye);
+                if (xs.empty() || ys.empty() || *xe || *ye || !std::isfinite(x) || !std::isfinite(y))
+                    return fail(verb + " needs x and y in screen pixels" + (verb == "release" ? " (or neither)" : ""));
+                s.pos = {x, y};
+                s.has_pos = true;
+            }
             if (w >> extra) return fail("unexpected \"" + extra + "\"");
-        } else if (verb == "release") {
-            s.kind = ScriptStep::Kind::Release;
+        } else if (verb == "focus-lost" || verb == "focus-gained") {
+            s.kind = verb == "focus-lost" ? ScriptStep::Kind::FocusLost : ScriptStep::Kind::FocusGained;
             std::string extra;
             if (w >> extra) return fail("unexpected \"" + extra + "\"");
         } else {
-            return fail("unknown step \"" + verb + "\" (expected tap, press, move or release)");
+            return fail("unknown step \"" + verb + "\" (expected tap, press, move, release, focus-lost or focus-gained)");
         }
         out.push_back(std::move(s));
     }

@@ -7,11 +7,12 @@ namespace app {
 
 /// One scripted input step.
 struct ScriptStep {
-    enum class Kind { Tap, Press, Move, Release };
+    enum class Kind { Tap, Press, Move, Release, FocusLost, FocusGained };
     double at = 0;  ///< seconds since the start of the run
     Kind kind = Kind::Tap;
     std::string name;     ///< Tap: object name
-    engine::Vec2 pos{};   ///< Press, Move: logical screen pixels
+    engine::Vec2 pos{};   ///< Press, Move, Release: logical screen pixels
+    bool has_pos = false; ///< a Release without x and y lets go where the pointer is
 };
 
 /// Reads a script file; on error returns false with "file:line: what" in `error`.

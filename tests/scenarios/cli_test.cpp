@@ -74,12 +74,17 @@ TEST(CommandLine, ADirectLevelStartReportsTheShipInPlay) {
 
 TEST(CommandLine, BadCommandLinesGetTheUsageAndANonZeroExit) {
     Scratch s;
-    for (const char* args : {"--level 0", "--level 31", "--ship 6", "--ship two", "--seconds -1", "--frobnicate", "--level",
-                             "--seed x"}) {
+    const std::string folder = "'" + s.dir.string() + "'";
+    for (std::string args : {"--level 0", "--level 31", "--ship 6", "--ship two", "--seconds -1", "--frobnicate", "--level",
+                             "--seed x", "--settings '' --seconds 0"}) {
         Result r = run(std::string("--headless ") + args, s.dir);
         EXPECT_EQ(r.code, 2) << args;
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;
     }
+    // A folder for a script reads as no input at all; say so instead.
+    Result folder_script = run("--headless --seconds 0 --script " + folder, s.dir);
+    EXPECT_EQ(folder_script.code, 2);
+    EXPECT_NE(folder_script.err.find("is a folder"), std::string::npos) << folder_script.err;
     Result missing_script = run("--headless --script '" + s.path("nope.txt") + "'", s.dir);
     EXPECT_NE(missing_script.code, 0);
     EXPECT_NE(missing_script.err.find("nope.txt"), std::string::npos);
