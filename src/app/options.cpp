@@ -21,7 +21,8 @@ const char* usage() {
            "  --screenshot FILE.png   write the last frame as PNG at exit\n"
            "  --report                print one JSON line with the game state at exit\n"
            "  --content DIR           content folder (default: the one built with the game)\n"
-
+           "  --record FILE           write this run's replay (seed, start, every input) to FILE\n"
+           "  --replay FILE           play a replay back; it brings its own seed, start and input\n"
            "  --check-content [DIR]   check all content and exit (non-zero on errors)\n"
            "  --help                  this text\n";
 }
@@ -82,6 +83,11 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
             // An empty name would quietly mean the real preference folder.
             if (!*v) { error = "--settings needs a file name (leave the option out for the preference folder)"; return false; }
             o.settings = v;
+        } else if (a == "--record" || a == "--replay") {
+            const char* v = value("a file");
+            if (!v) return false;
+            if (!*v) { error = a + " needs a file name"; return false; }
+            (a == "--record" ? o.record : o.replay) = v;
         } else if (a == "--screenshot") {
             const char* v = value("a .png file");
             if (!v) return false;
@@ -97,6 +103,13 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
             error = "unknown option \"" + a + "\"";
             return false;
         }
+    }
+    if (!o.replay.empty()) {
+        // The replay decides the start and the input; anything that would change them is a mistake.
+        const char* clash = o.level ? "--level" : o.ship ? "--ship" : o.seed_given ? "--seed" : o.autopilot ? "--autopilot"
+                          : !o.script.empty() ? "--script" : !o.settings.empty() ? "--settings" : !o.record.empty() ? "--record"
+                          : o.seconds >= 0 ? "--seconds" : nullptr;
+        if (clash) { error = std::string(clash) + " cannot be used with --replay (the replay brings its own start and input)"; return false; }
     }
     return true;
 }

@@ -19,6 +19,8 @@ struct Options {
     bool report = false;
     bool check_content = false;
     std::string content_dir;
+    std::string record;  ///< write this run's replay here
+    std::string replay;  ///< play this replay instead of live input
     bool help = false;
 };
 

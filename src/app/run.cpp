@@ -1,9 +1,13 @@
 #include "app/run.h"
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 #include "app/autopilot.h"
+#include "app/replay.h"
 #include "app/script.h"
 #include "app/session.h"
 #include "engine/core/log.h"
@@ -67,12 +71,43 @@ Vec2 pointer_now(const Engine& e, const std::vector<InputEvent>& events) {
     return e.pointer_position();
 }
 
+/// Plays a replay's entries frame by frame.
+class ReplayFeed {
+public:
+    explicit ReplayFeed(const Replay& r) : r_(r) {}
+    /// This frame's step, taps and events.
+    void frame(uint64_t f, float& dt, std::vector<std::string>& taps, std::vector<InputEvent>& events) {
+        for (; next_ < r_.entries.size() && r_.entries[next_].frame == f; ++next_) {
+            const ReplayEntry& e = r_.entries[next_];
+            switch (e.kind) {
+            case ReplayEntry::Kind::Step: dt_ = e.dt; break;
+            case ReplayEntry::Kind::Tap: taps.push_back(e.name); break;
+            case ReplayEntry::Kind::Event: events.push_back(e.event); break;
+            }
+        }
+        dt = dt_;
+    }
+    /// Whether the recorded run stopped after frame `f`.
+    bool over_after(uint64_t f) const { return r_.ended ? f + 1 >= r_.frames : next_ >= r_.entries.size(); }
+
+private:
+    const Replay& r_;
+    size_t next_ = 0;
+    float dt_ = 1.0f / 60.0f;
+};
+
 }  // namespace
 
 int run(const Options& o) {
     std::vector<ScriptStep> script;
     std::string error;
     if (!o.script.empty() && !load_script(o.script, script, error)) {
+        std::fprintf(stderr, "novaline: %s\n", error.c_str());
+        return 2;
+    }
+    const bool replaying = !o.replay.empty();
+    Replay replay;
+    if (replaying && !load_replay(o.replay, replay, error)) {
         std::fprintf(stderr, "novaline: %s\n", error.c_str());
         return 2;
     }
@@ -112,53 +147,100 @@ int run(const Options& o) {
     platform->load_art(db.art);
     for (ClipId id = 1; id < db.clips.size(); ++id) platform->audio().load_clip(id, db.clips[id]);
 
-    std::string settings_path = o.settings.empty() ? Settings::default_path() : o.settings;
+    ReplayStart start;
+    start.content = content_fingerprint(dir);
+    if (replaying && !replay.start.content.empty() && replay.start.content != start.content)
+        log(LogLevel::Warning, o.replay + " was recorded with other content; it may play differently");
+
+    // A replay brings the stored values it began with and never touches the real ones.
+    std::string settings_path = replaying ? "" : o.settings.empty() ? Settings::default_path() : o.settings;
     Settings settings = settings_path.empty() ? Settings() : Settings(settings_path, stored_value_ok);
+    if (replaying) {
+        for (auto& [key, value] : replay.start.stored) settings.set(key, value);
+        start = replay.start;
+    } else {
+        start.seed = o.seed;
+        start.direct = o.level > 0 || o.ship > 0;
+        start.level = o.level;
+        start.ship = o.ship;
+        for (const std::string& key : stored_keys())
+            if (settings.has(key)) start.stored.emplace_back(key, settings.get(key, 0));
+    }
     DesktopAds ads;
     DesktopLinks links;
     NullAudio silent;  // headless: nothing listens, so nothing is recorded either
     EngineServices services{o.headless ? static_cast<AudioService*>(&silent) : &platform->audio(), &ads, &links, &settings};
-    Session session(db, services, o.seed);
+    Session session(db, services, start.seed);
     Engine& engine = session.engine();
 
-    bool ok = (o.level > 0 || o.ship > 0) ? session.start_level(o.level, o.ship) : session.boot();
+    // Every live run leaves its replay beside the settings; --record writes one more copy.
+    ReplayWriter last_run, record;
+    if (!replaying) open_last_run_replay(settings_path, last_run);
+    if (!o.record.empty() && !record.open(o.record, error)) {
+        std::fprintf(stderr, "novaline: %s\n", error.c_str());
+        return 2;
+    }
+    for (ReplayWriter* w : {&last_run, &record}) w->begin(start);
+
+    bool ok = start.direct ? session.start_level(start.level, start.ship) : session.boot();
     if (!ok) return 1;
     std::unique_ptr<Autopilot> pilot;
     if (o.autopilot) pilot = std::make_unique<Autopilot>(session);
+    std::unique_ptr<ReplayFeed> feed;
+    if (replaying) feed = std::make_unique<ReplayFeed>(replay);
 
     const float fixed = 1.0f / 60.0f;
     size_t next_step = 0;
     std::vector<InputEvent> events;
+    std::vector<std::string> taps;
     DrawList draw;
     FocusPause focus;
     int settle_frames = 0;
+    uint64_t frame = 0;
     double last = platform->now_seconds();
+    const double began = last;
     while (true) {
         events.clear();
+        taps.clear();
         platform->poll(events);
         float dt;
-        if (o.headless) dt = fixed;
-        else {
-            double now = platform->now_seconds();
-            dt = float(now - last);
-            last = now;
-        }
-        // Scripted input due by the end of this frame.
-        double t = session.run_seconds() + dt;
-        for (; next_step < script.size() && script[next_step].at <= t + 1e-9; ++next_step) {
-            const ScriptStep& s = script[next_step];
-            switch (s.kind) {
-            case ScriptStep::Kind::Tap: engine.queue_tap(s.name); break;
-            case ScriptStep::Kind::Press: events.push_back({InputEvent::Kind::PointerDown, s.pos}); break;
-            case ScriptStep::Kind::Move: events.push_back({InputEvent::Kind::PointerMove, s.pos}); break;
-            case ScriptStep::Kind::Release:
-                events.push_back({InputEvent::Kind::PointerUp, s.has_pos ? s.pos : pointer_now(engine, events)});
-                break;
-            case ScriptStep::Kind::FocusLost: events.push_back({InputEvent::Kind::FocusLost}); break;
-            case ScriptStep::Kind::FocusGained: events.push_back({InputEvent::Kind::FocusGained}); break;
+        if (feed) {
+            // The window may only close a replay; its own input is not part of the game.
+            bool closed = std::any_of(events.begin(), events.end(), [](const InputEvent& e) { return e.kind == InputEvent::Kind::Quit; });
+            if (closed) break;
+            events.clear();
+            feed->frame(frame, dt, taps, events);
+            if (!o.headless) {
+                // Shown at the pace it was played.
+                double ahead = session.run_seconds() - (platform->now_seconds() - began);
+                if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
             }
+        } else {
+            if (o.headless) dt = fixed;
+            else {
+                double now = platform->now_seconds();
+                dt = float(now - last);
+                last = now;
+            }
+            // Scripted input due by the end of this frame.
+            double t = session.run_seconds() + dt;
+            for (; next_step < script.size() && script[next_step].at <= t + 1e-9; ++next_step) {
+                const ScriptStep& s = script[next_step];
+                switch (s.kind) {
+                case ScriptStep::Kind::Tap: taps.push_back(s.name); break;
+                case ScriptStep::Kind::Press: events.push_back({InputEvent::Kind::PointerDown, s.pos}); break;
+                case ScriptStep::Kind::Move: events.push_back({InputEvent::Kind::PointerMove, s.pos}); break;
+                case ScriptStep::Kind::Release:
+                    events.push_back({InputEvent::Kind::PointerUp, s.has_pos ? s.pos : pointer_now(engine, events)});
+                    break;
+                case ScriptStep::Kind::FocusLost: events.push_back({InputEvent::Kind::FocusLost}); break;
+                case ScriptStep::Kind::FocusGained: events.push_back({InputEvent::Kind::FocusGained}); break;
+                }
+            }
+            if (pilot) pilot->steer(events);
         }
-        if (pilot) pilot->steer(events);
+        for (ReplayWriter* w : {&last_run, &record}) w->frame(frame, dt, taps, events);
+        for (const std::string& name : taps) engine.queue_tap(name);
         focus.on_events(engine, events);
         session.step(dt, events);
         for (auto& m : engine.messages()) log(LogLevel::Warning, m);
@@ -167,12 +249,18 @@ int run(const Options& o) {
             engine.build_draw_list(draw);
             platform->present(draw);
         }
+        const uint64_t done = frame++;
         if (engine.quit_requested()) break;
+        if (feed) {
+            if (feed->over_after(done)) break;
+            continue;
+        }
         if (o.seconds >= 0 && session.run_seconds() >= o.seconds - 1e-9) break;
         // Headless tools stop once the level is decided and its menu is up, if no input is left.
         // (A couple of frames more, so the menu has started and shows in a screenshot.)
         if (o.headless && o.seconds >= 0 && next_step >= script.size() && session.result_menu_shown() && ++settle_frames > 2) break;
     }
+    for (ReplayWriter* w : {&last_run, &record}) w->end(frame);
     settings.flush();
     int code = 0;
     if (!o.screenshot.empty()) {

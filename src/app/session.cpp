@@ -22,6 +22,11 @@ std::string default_content_dir() {
     return NOVALINE_CONTENT_DIR;
 }
 
+const std::vector<std::string>& stored_keys() {
+    static const std::vector<std::string> keys = {"Lock", "Player", "UnlockPlayer2", "UnlockPlayer3", "UnlockPlayer4", "UnlockPlayer5", "Gem"};
+    return keys;
+}
+
 bool stored_value_ok(const std::string& key, int v) {
     if (key == "Player") return v >= 1 && v <= 5;
     if (key.rfind("UnlockPlayer", 0) == 0) return v == 0 || v == 1;

@@ -1,6 +1,7 @@
 #pragma once
 #include <span>
 #include <string>
+#include <vector>
 #include "engine/api.h"
 #include "engine/content/loader.h"
 
@@ -12,6 +13,8 @@ namespace app {
 const engine::BehaviourRegistry& registry();
 /// The content folder built with the game (overridden by NOVALINE_CONTENT).
 std::string default_content_dir();
+/// The keys of the stored progress, in the order a replay lists them.
+const std::vector<std::string>& stored_keys();
 /// Whether a stored value is one the game can use.
 bool stored_value_ok(const std::string& key, int value);
 

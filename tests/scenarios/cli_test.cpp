@@ -76,7 +76,8 @@ TEST(CommandLine, BadCommandLinesGetTheUsageAndANonZeroExit) {
     Scratch s;
     const std::string folder = "'" + s.dir.string() + "'";
     for (std::string args : {"--level 0", "--level 31", "--ship 6", "--ship two", "--seconds -1", "--frobnicate", "--level",
-                             "--seed x", "--settings '' --seconds 0"}) {
+                             "--seed x", "--settings '' --seconds 0", "--record ''", "--replay r --level 3", "--replay r --seed 2",
+                             "--replay r --autopilot", "--replay r --record s"}) {
         Result r = run(std::string("--headless ") + args, s.dir);
         EXPECT_EQ(r.code, 2) << args;
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;
@@ -85,6 +86,9 @@ TEST(CommandLine, BadCommandLinesGetTheUsageAndANonZeroExit) {
     Result folder_script = run("--headless --seconds 0 --script " + folder, s.dir);
     EXPECT_EQ(folder_script.code, 2);
     EXPECT_NE(folder_script.err.find("is a folder"), std::string::npos) << folder_script.err;
+    Result missing_replay = run("--headless --replay '" + s.path("nope.replay") + "'", s.dir);
+    EXPECT_EQ(missing_replay.code, 2);
+    EXPECT_NE(missing_replay.err.find("nope.replay"), std::string::npos) << missing_replay.err;
     Result missing_script = run("--headless --script '" + s.path("nope.txt") + "'", s.dir);
     EXPECT_NE(missing_script.code, 0);
     EXPECT_NE(missing_script.err.find("nope.txt"), std::string::npos);

@@ -1,0 +1,144 @@
+#include "app/replay.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include "../support/program.h"
+
+using app::Replay;
+using app::ReplayEntry;
+using engine::InputEvent;
+namespace fs = std::filesystem;
+
+namespace {
+
+/// A scratch folder for one test.
+struct Folder {
+    Folder() {
+        static int n = 0;
+        dir = fs::temp_directory_path() / ("novaline-replay-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~Folder() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string path(const char* name) const { return (dir / name).string(); }
+    fs::path dir;
+};
+
+}  // namespace
+
+TEST(ReplayFormat, WhatIsWrittenReadsBackBitForBit) {
+    Folder f;
+    app::ReplayStart start;
+    start.seed = 18446744073709551615ull;
+    start.direct = true;
+    start.level = 30;
+    start.ship = 0;
+    start.content = "0123456789abcdef";
+    start.stored = {{"Lock", 7}, {"Gem", -3}};
+    // Steps and positions that only survive with every digit written.
+    const float odd_dt = 0.0167023446f, tiny_dt = 1e-7f;
+    const InputEvent down{InputEvent::Kind::PointerDown, {270.123456f, 0.1f}};
+    const InputEvent same{InputEvent::Kind::PointerMove, {270.123456f, 0.1f}};
+    const InputEvent move{InputEvent::Kind::PointerMove, {-3.5f, 959.99994f}};
+    const InputEvent lost{InputEvent::Kind::FocusLost};
+    {
+        app::ReplayWriter w;
+        std::string error;
+        ASSERT_TRUE(w.open(f.path("r.replay"), error)) << error;
+        w.begin(start);
+        const std::string taps[] = {"Level-button 12"};
+        w.frame(0, odd_dt, {}, std::vector<InputEvent>{down});
+        w.frame(1, odd_dt, taps, std::vector<InputEvent>{same, move});  // the move to where it is drops out
+        w.frame(2, odd_dt, {}, {});                                     // nothing new: no line
+        w.frame(3, tiny_dt, {}, std::vector<InputEvent>{lost});
+        w.end(9);
+    }
+    Replay r;
+    std::string error;
+    ASSERT_TRUE(app::load_replay(f.path("r.replay"), r, error)) << error;
+    EXPECT_EQ(r.start.seed, start.seed);
+    EXPECT_TRUE(r.start.direct);
+    EXPECT_EQ(r.start.level, 30);
+    EXPECT_EQ(r.start.content, start.content);
+    EXPECT_EQ(r.start.stored, start.stored);
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.frames, 9u);
+    ASSERT_EQ(r.entries.size(), 6u);
+    EXPECT_EQ(r.entries[0].kind, ReplayEntry::Kind::Step);
+    EXPECT_EQ(r.entries[0].dt, odd_dt);
+    EXPECT_EQ(r.entries[1].event.pos.x, down.pos.x);
+    EXPECT_EQ(r.entries[1].event.pos.y, down.pos.y);
+    EXPECT_EQ(r.entries[2].name, "Level-button 12");
+    EXPECT_EQ(r.entries[3].event.kind, InputEvent::Kind::PointerMove);
+    EXPECT_EQ(r.entries[3].event.pos.y, move.pos.y);
+    EXPECT_EQ(r.entries[4].frame, 3u);
+    EXPECT_EQ(r.entries[4].dt, tiny_dt);
+    EXPECT_EQ(r.entries[5].event.kind, InputEvent::Kind::FocusLost);
+}
+
+TEST(ReplayFormat, FilesThatAreNotGoodReplaysAreRefusedWithTheirLine) {
+    const std::string head = "novaline-replay 1\nseed 1\nstart menu\n";
+    struct Case {
+        std::string text, says;
+    };
+    const Case cases[] = {
+        {"", "empty"},
+        {"hello\n", "r:1: not a replay"},
+        {"novaline-replay 2\n", "r:1: replay version 2"},
+        {head + "4 tap A\n3 tap B\n", "r:5: frame 3 comes after"},
+        {head + "0 jump\n", "r:4: unknown input"},
+        {head + "0 down 1\n", "r:4: down needs x and y"},
+        {head + "0 step nan\n", "r:4: step needs"},
+        {head + "0 step 0.1\nseed 4\n", "r:5: \"seed\" after the input"},
+        {head + "5 end\n6 tap A\n", "r:5: input after the end"},
+        {head + "5 tap A\n5 end\n", "input at frame 5 of a run that lasted 5"},
+        {"novaline-replay 1\nstart level 31 ship 1\n", "r:2: start level wants"},
+        {"novaline-replay 1\nstored Gem lots\n", "r:2: stored wants"},
+    };
+    for (const Case& c : cases) {
+        Replay r;
+        std::string error;
+        EXPECT_FALSE(app::parse_replay(c.text, "r", r, error)) << c.text;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.text << " -> " << error;
+    }
+    // A replay cut short by a crash has no end line and still plays.
+    Replay cut;
+    std::string error;
+    EXPECT_TRUE(app::parse_replay(head + "0 step 0.5\n7 tap A\n", "r", cut, error)) << error;
+    EXPECT_FALSE(cut.ended);
+}
+
+TEST(LastRunReplay, KeepsThePreviousRunAndNeverWritesThroughAPlantedLink) {
+    Folder f;
+    const std::string settings = f.path("settings.json");
+    std::ofstream(f.path("victim")) << "keep me";
+    fs::create_symlink(f.path("victim"), f.path("last-run.replay"));
+    for (int run = 1; run <= 2; ++run) {
+        app::ReplayWriter w;
+        ASSERT_TRUE(app::open_last_run_replay(settings, w));
+        app::ReplayStart s;
+        s.seed = uint64_t(run);
+        w.begin(s);
+        w.end(1);
+    }
+    EXPECT_EQ(testing_support::slurp(f.dir / "victim"), "keep me");
+    EXPECT_FALSE(fs::is_symlink(f.dir / "last-run.replay"));
+    Replay last, before;
+    std::string error;
+    ASSERT_TRUE(app::load_replay(f.path("last-run.replay"), last, error)) << error;
+    ASSERT_TRUE(app::load_replay(f.path("last-run.replay.1"), before, error)) << error;
+    EXPECT_EQ(last.start.seed, 2u);
+    EXPECT_EQ(before.start.seed, 1u);
+
+    // No folder to put it in: no replay, and no fuss.
+    app::ReplayWriter none;
+    EXPECT_FALSE(app::open_last_run_replay(f.path("missing/settings.json"), none));
+    EXPECT_FALSE(none.is_open());
+}
