@@ -270,6 +270,7 @@ bool open_last_run_replay(const std::string& settings_path, ReplayWriter& out) {
     fs::path dir = fs::path(settings_path).parent_path();
     if (dir.empty()) dir = ".";
     std::error_code ec;
+    fs::create_directories(dir, ec);  // as the first save would
     if (!fs::is_directory(dir, ec)) return false;
     const fs::path last = dir / "last-run.replay";
     // Renaming moves a planted link itself, never what it points at, and the new file is

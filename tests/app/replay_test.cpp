@@ -137,8 +137,10 @@ TEST(LastRunReplay, KeepsThePreviousRunAndNeverWritesThroughAPlantedLink) {
     EXPECT_EQ(last.start.seed, 2u);
     EXPECT_EQ(before.start.seed, 1u);
 
-    // No folder to put it in: no replay, and no fuss.
-    app::ReplayWriter none;
-    EXPECT_FALSE(app::open_last_run_replay(f.path("missing/settings.json"), none));
+    // The folder is made if need be, as the first save makes it; where it cannot be, no
+    // replay and no fuss.
+    app::ReplayWriter fresh, none;
+    EXPECT_TRUE(app::open_last_run_replay(f.path("new/settings.json"), fresh));
+    EXPECT_FALSE(app::open_last_run_replay(f.path("victim/settings.json"), none));
     EXPECT_FALSE(none.is_open());
 }
