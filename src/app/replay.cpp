@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "app/quote_input.h"
+#include "app/session.h"
 
 namespace app {
 
@@ -90,7 +92,7 @@ bool parse_replay(const std::string& text, const std::string& path, Replay& out,
         }
         std::string extra;
         if (first == "seed" || first == "content" || first == "start" || first == "stored") {
-            if (started) return fail("\"" + first + "\" after the input has begun");
+            if (started) return fail(quote_input(first) + " after the input has begun");
             if (first == "seed") {
                 std::string v;
                 w >> v;
@@ -119,20 +121,24 @@ bool parse_replay(const std::string& text, const std::string& path, Replay& out,
                 int value = 0;
                 w >> key >> v;
                 if (key.empty() || !whole(v, value)) return fail("stored wants a key and a whole number");
+                // The same bar as a settings file: the game never starts from values it cannot use.
+                const auto& keys = stored_keys();
+                if (std::find(keys.begin(), keys.end(), key) == keys.end() || !stored_value_ok(key, value))
+                    return fail("a stored " + quote_input(key) + " of " + v + " is not one the game can start from");
                 out.start.stored.emplace_back(key, value);
             }
-            if (w >> extra) return fail("unexpected \"" + extra + "\"");
+            if (w >> extra) return fail("unexpected " + quote_input(extra));
             continue;
         }
         if (out.ended) return fail("input after the end line");
         ReplayEntry e;
-        if (!whole(first, e.frame)) return fail("expected a frame number, got \"" + first + "\"");
+        if (!whole(first, e.frame)) return fail("expected a frame number, got " + quote_input(first));
         if (!out.entries.empty() && e.frame < out.entries.back().frame) return fail("frame " + first + " comes after a later one");
         started = true;
         std::string verb;
         w >> verb;
         if (verb == "end") {
-            if (w >> extra) return fail("unexpected \"" + extra + "\"");
+            if (w >> extra) return fail("unexpected " + quote_input(extra));
             out.ended = true;
             out.frames = e.frame;
             continue;
@@ -155,9 +161,9 @@ bool parse_replay(const std::string& text, const std::string& path, Replay& out,
                 if (!finite_float(xs, e.event.pos.x) || !finite_float(ys, e.event.pos.y)) return fail(verb + " needs x and y");
             }
         } else {
-            return fail("unknown input \"" + verb + "\"");
+            return fail("unknown input " + quote_input(verb));
         }
-        if (e.kind != ReplayEntry::Kind::Tap && (w >> extra)) return fail("unexpected \"" + extra + "\"");
+        if (e.kind != ReplayEntry::Kind::Tap && (w >> extra)) return fail("unexpected " + quote_input(extra));
         out.entries.push_back(std::move(e));
     }
     if (!header) {

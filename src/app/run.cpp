@@ -56,10 +56,6 @@ private:
     bool frozen_ = false;
 };
 
-}  // namespace
-
-namespace {
-
 /// Where a release without coordinates lets go: the last pointer position this frame has
 /// seen so far, else where the pointer was left.
 Vec2 pointer_now(const Engine& e, const std::vector<InputEvent>& events) {
@@ -175,11 +171,11 @@ int run(const Options& o) {
 
     // Every live run leaves its replay beside the settings; --record writes one more copy.
     ReplayWriter last_run, record;
-    if (!replaying) open_last_run_replay(settings_path, last_run);
     if (!o.record.empty() && !record.open(o.record, error)) {
         std::fprintf(stderr, "novaline: %s\n", error.c_str());
         return 2;
     }
+    if (!replaying) open_last_run_replay(settings_path, last_run);
     for (ReplayWriter* w : {&last_run, &record}) w->begin(start);
 
     bool ok = start.direct ? session.start_level(start.level, start.ship) : session.boot();

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "app/quote_input.h"
 
 namespace app {
 
@@ -34,7 +35,7 @@ bool parse_script(const std::string& text, const std::string& path, std::vector<
         auto fail = [&](const std::string& what) { error = path + ":" + std::to_string(n) + ": " + what; return false; };
         char* end = nullptr;
         double at = std::strtod(at_s.c_str(), &end);
-        if (!end || *end || !std::isfinite(at) || at < 0) return fail("expected a time in seconds, got \"" + at_s + "\"");
+        if (!end || *end || !std::isfinite(at) || at < 0) return fail("expected a time in seconds, got " + quote_input(at_s));
         if (!(w >> verb)) return fail("expected tap, press, move, release, focus-lost or focus-gained after the time");
         ScriptStep s;
         s.at = at;
@@ -56,13 +57,13 @@ bool parse_script(const std::string& text, const std::string& path, std::vector<
                 s.pos = {x, y};
                 s.has_pos = true;
             }
-            if (w >> extra) return fail("unexpected \"" + extra + "\"");
+            if (w >> extra) return fail("unexpected " + quote_input(extra));
         } else if (verb == "focus-lost" || verb == "focus-gained") {
             s.kind = verb == "focus-lost" ? ScriptStep::Kind::FocusLost : ScriptStep::Kind::FocusGained;
             std::string extra;
-            if (w >> extra) return fail("unexpected \"" + extra + "\"");
+            if (w >> extra) return fail("unexpected " + quote_input(extra));
         } else {
-            return fail("unknown step \"" + verb + "\" (expected tap, press, move, release, focus-lost or focus-gained)");
+            return fail("unknown step " + quote_input(verb) + " (expected tap, press, move, release, focus-lost or focus-gained)");
         }
         out.push_back(std::move(s));
     }

@@ -41,7 +41,7 @@ TEST(ReplayFormat, WhatIsWrittenReadsBackBitForBit) {
     start.level = 30;
     start.ship = 0;
     start.content = "0123456789abcdef";
-    start.stored = {{"Lock", 7}, {"Gem", -3}};
+    start.stored = {{"Lock", 7}, {"Gem", 2147483647}};
     // Steps and positions that only survive with every digit written.
     const float odd_dt = 0.0167023446f, tiny_dt = 1e-7f;
     const InputEvent down{InputEvent::Kind::PointerDown, {270.123456f, 0.1f}};
@@ -101,6 +101,10 @@ TEST(ReplayFormat, FilesThatAreNotGoodReplaysAreRefusedWithTheirLine) {
         {head + "5 tap A\n5 end\n", "input at frame 5 of a run that lasted 5"},
         {"novaline-replay 1\nstart level 31 ship 1\n", "r:2: start level wants"},
         {"novaline-replay 1\nstored Gem lots\n", "r:2: stored wants"},
+        {"novaline-replay 1\nstored Player 9\n", "r:2: a stored \"Player\" of 9 is not one"},
+        {"novaline-replay 1\nstored Lives 3\n", "r:2: a stored \"Lives\""},
+        // Bad input is quoted, cut short and kept from sending escapes to the terminal.
+        {head + "0 \x1b[2J" + std::string(100, 'x') + "\n", "unknown input \"\\x1b[2J" + std::string(36, 'x') + "\"..."},
     };
     for (const Case& c : cases) {
         Replay r;
