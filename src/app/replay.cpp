@@ -57,7 +57,6 @@ bool whole(const std::string& s, T& out) {
 bool finite_float(const std::string& s, float& out) {
     if (s.empty()) return false;
     char* end = nullptr;
-    errno = 0;
     out = std::strtof(s.c_str(), &end);
     return *end == '\0' && std::isfinite(out);
 }
