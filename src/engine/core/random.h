@@ -6,7 +6,7 @@ namespace engine {
 
 /// The game's one random generator. Both range functions include both ends.
 ///
-/// The engine (Mersenne Twister, 64-bit) is fully specified by the standard, but the standard
+/// The engine (Mersenne Twister, 64-bit) is defined bit for bit by C++ itself, but the standard
 /// distributions are not: each library maps the raw output to a range its own way. So the
 /// mapping is ours, and a seed plays the same game with any compiler and library.
 class Random {
