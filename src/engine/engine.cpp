@@ -200,7 +200,8 @@ GameObject* Engine::hit_button(Vec2 screen) {
     auto order = world_.order();
     for (size_t i = order.size(); i-- > 0;) {
         GameObject* o = world_.get(order[i]);
-        if (!o || !o->button || !o->button->interactable || !o->in_canvas || !world_.active_in_hierarchy(*o)) continue;
+        // A button that has not started is not there yet for the finger: it has never been drawn.
+        if (!o || !o->button || !o->button->interactable || !o->started || !o->in_canvas || !world_.active_in_hierarchy(*o)) continue;
         Vec3 p = world_.position(*o);
         Vec2 s = world_.lossy_scale(*o);
         Vec2 c{kLogicalWidth * 0.5f + p.x, kLogicalHeight * 0.5f - p.y};
@@ -237,8 +238,14 @@ GameObject* Engine::hit_draggable(Vec2 screen) {
 bool Engine::click(GameObject& o, std::string* why) {
     if (!o.button) { if (why) *why = "it is not a button"; return false; }
     if (!o.button->interactable) { if (why) *why = "it is not interactable"; return false; }
+    // Two taps can reach one frame: the first may show a panel, or ask for another scene. The
+    // second must not reach behaviours that have not started (they hold nothing yet), nor act
+    // on a scene that is about to be replaced.
+    if (!pending_scene_.empty()) { if (why) *why = "a scene load is already under way"; return false; }
+    if (!o.started) { if (why) *why = "it has not started yet"; return false; }
     GameObject* target = o.button->target ? world_.get(Handle::from_key(o.button->target)) : &o;
     if (!target) { if (why) *why = "its target object is gone"; return false; }
+    if (!target->started) { if (why) *why = "its target object has not started yet"; return false; }
     for (Behaviour* b : target->behaviours) {
         if (b->type().name() != o.button->behaviour) continue;
         Operations call(o.button->operation);

@@ -88,7 +88,9 @@ public:
     bool pointer_held() const { return pointer_held_; }
     /// Presses the active button named `name` in the next pointer phase (scripts and tests).
     void queue_tap(const std::string& name) { taps_.push_back(name); }
-    /// Calls a button's bound operation now; false with a reason when it cannot.
+    /// Calls a button's bound operation now; false with a reason when it cannot. A button, or
+    /// the object it calls, whose start step has not run yet is not clicked, and once a scene
+    /// load is pending no button is: the scene they belong to is on its way out.
     bool click(GameObject& button_object, std::string* why = nullptr);
 
     bool quit_requested() const { return quit_; }

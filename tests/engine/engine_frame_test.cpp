@@ -1,5 +1,6 @@
 // The engine's frame order and object semantics, with a probe behaviour that logs what
 // the engine calls on it.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -19,14 +20,22 @@ public:
     std::string Id;
     TemplateRef SpawnAtStart, SpawnAtUpdate;
     ObjectRef Other;
+    ObjectRef Show;    ///< activated by Poke
+    std::string Load;  ///< scene that Poke asks for
     bool Drag = false;
     bool DestroyOnBegin = false;
     bool Counted = false;
     void fields(Fields& f) override {
         f("Id", Id); f("SpawnAtStart", SpawnAtStart); f("SpawnAtUpdate", SpawnAtUpdate); f("Other", Other);
-        f("Drag", Drag); f("DestroyOnBegin", DestroyOnBegin);
+        f("Drag", Drag); f("DestroyOnBegin", DestroyOnBegin); f("Show", Show); f("Load", Load);
     }
-    void operations(Operations& o) override { o("Poke", [this] { g_log.push_back(Id + ":poke"); }); }
+    void operations(Operations& o) override {
+        o("Poke", [this] {
+            g_log.push_back(Id + ":poke");
+            if (GameObject* s = Show.get()) set_active(*s, true);
+            if (!Load.empty()) load_scene(Load);
+        });
+    }
     void start() override {
         g_log.push_back(Id + ":start");
         if (SpawnAtStart) spawn(SpawnAtStart, {0, 0, 0});
@@ -288,6 +297,52 @@ TEST(EngineFrame, TapCallsTheBoundOperationAndHitFlashIsDrawnWithItsAlpha) {
     EXPECT_NE(index_of("go:poke"), SIZE_MAX);
     ASSERT_EQ(f.engine->messages().size(), 1u);
     EXPECT_NE(f.engine->messages()[0].find("Nobody"), std::string::npos);
+}
+
+TEST(EngineFrame, AButtonIsClickedOnlyOnceStartedAndNotAfterASceneLoadIsAsked) {
+    auto button = [](const char* name, std::vector<float> at, const char* id, json extra = json::object()) {
+        return json{{"name", name}, {"position", at}, {"button", {{"size", {100, 60}}, {"behaviour", "Probe"}, {"call", "Poke"}}},
+                    {"behaviours", probe(id, extra)}};
+    };
+    // "Open" shows a panel whose button sits where nothing else is; "Leave" asks for a scene.
+    json panel = {{"name", "Panel"}, {"active", false}, {"children", {button("Inside", {0, 200}, "inside")}}};
+    json canvas = {{"name", "Canvas"}, {"canvas", true}, {"children", {
+        button("Open", {0, 0}, "open", {{"Show", "#Panel"}}), panel,
+        button("Leave", {0, -200}, "leave", {{"Load", "Boot"}}), button("Stay", {0, -300}, "stay")}}};
+    Fixture f({{"scenes/Boot.json", {{"objects", {canvas}}}}});
+    f.engine->load_scene_now("Boot");
+    f.frame();
+    const Vec2 inside{kLogicalWidth * 0.5f, kLogicalHeight * 0.5f - 200};
+    auto count = [](const std::string& s) { return std::count(g_log.begin(), g_log.end(), s); };
+
+    // One frame: the panel opens, then a tap by name and a press and release on its button.
+    f.engine->queue_tap("Open");
+    f.engine->queue_tap("Inside");
+    f.frame({{InputEvent::Kind::PointerDown, inside}, {InputEvent::Kind::PointerUp, inside}});
+    EXPECT_EQ(count("open:poke"), 1);
+    EXPECT_EQ(count("inside:poke"), 0) << "the panel's button has not started: neither tap nor press reaches it";
+    ASSERT_EQ(f.engine->messages().size(), 1u);
+    EXPECT_NE(f.engine->messages()[0].find("not started"), std::string::npos) << f.engine->messages()[0];
+    f.engine->messages().clear();
+    f.frame({{InputEvent::Kind::PointerDown, inside}, {InputEvent::Kind::PointerUp, inside}});
+    EXPECT_EQ(count("inside:poke"), 1) << "started in the next frame, it answers";
+    EXPECT_LT(index_of("inside:start"), index_of("inside:poke"));
+
+    // Once a scene is asked for, no later button of that frame reacts, the same one included.
+    f.engine->queue_tap("Leave");
+    f.engine->queue_tap("Leave");
+    f.engine->queue_tap("Stay");
+    f.frame();
+    EXPECT_EQ(count("leave:poke"), 1);
+    EXPECT_EQ(count("stay:poke"), 0);
+    EXPECT_EQ(f.engine->messages().size(), 2u);
+    EXPECT_EQ(count("leave:start"), 1) << "the load itself happened; the new scene starts next frame";
+    f.engine->messages().clear();
+    f.frame();
+    EXPECT_EQ(count("leave:start"), 2);
+    f.engine->queue_tap("Stay");
+    f.frame();
+    EXPECT_EQ(count("stay:poke"), 1) << "the next frame's taps reach the new scene";
 }
 
 TEST(EngineFrame, ATemplateThatSpawnsItselfIsStoppedNotLeftToRunAway) {

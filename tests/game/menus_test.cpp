@@ -1,6 +1,7 @@
 // Menu buttons, ship purchase, the result and ship-select panel, level buttons and the store
 // link, played on the real menus and on a few small fixtures.
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 #include "game/menus/buttons.h"
 #include "game/menus/levelsbutton.h"
@@ -451,5 +452,52 @@ TEST(StoreLink, RefusesAnythingButAPlainHttpsLink) {
         g.frames(1);
         g.tap("Store-button");
         EXPECT_TRUE(g.links.opened.empty());
+    }
+}
+
+// Two taps can reach one frame (a stalled frame, a quick double tap on a slow phone).
+TEST(TwoTapsInOneFrame, ThePanelTheFirstOpensTakesTheSecondOnlyFromTheNextFrame) {
+    enum Where { kMenu, kLevel };
+    struct Case { Where where; const char* first; const char* second; std::function<bool(Game&)> second_done; };
+    const Case cases[] = {
+        {kMenu, "Select-player-button", "Ship-button-2", [](Game& g) { return g.manage().Player == 2; }},
+        {kMenu, "Levels-button", "Level-button-1", [](Game& g) { return g.engine().active_scene() == "Play"; }},
+        {kLevel, "Pause-button", "Resume-button", [](Game& g) { return g.engine().time_scale() == 1.0f; }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        Game g(real_content(), 1, stored({{"UnlockPlayer2", 1}}));
+        if (c.where == kMenu) to_menu(g);
+        else ASSERT_TRUE(to_level(g, 3));
+        g.engine().queue_tap(c.first);
+        g.engine().queue_tap(c.second);
+        g.frames(1);
+        ASSERT_EQ(g.engine().messages().size(), 1u);
+        EXPECT_NE(g.engine().messages()[0].find("not started"), std::string::npos) << g.engine().messages()[0];
+        g.engine().messages().clear();
+        EXPECT_FALSE(c.second_done(g)) << "nothing of the second tap happened";
+        g.tap(c.second);
+        EXPECT_TRUE(c.second_done(g)) << "in the next frame it works as a single tap does";
+    }
+}
+
+TEST(TwoTapsInOneFrame, OnlyTheFirstSceneChangeCountsSoNextNeverSkipsALockedLevel) {
+    struct Case { const char* first; const char* second; const char* scene; int level; };
+    const Case cases[] = {{"Next-button", "Next-button", "Play", 2},
+                          {"Next-button", "Home-button", "Play", 2},
+                          {"Home-button", "Next-button", "Menu", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        Game g;
+        ASSERT_TRUE(to_level(g, 1));
+        win(g);
+        ASSERT_EQ(g.manage().Lock, 2);
+        g.engine().queue_tap(c.first);
+        g.engine().queue_tap(c.second);
+        g.frames(1);
+        EXPECT_EQ(g.engine().messages().size(), 1u) << "the second tap is refused";
+        g.engine().messages().clear();
+        EXPECT_EQ(g.engine().active_scene(), c.scene);
+        EXPECT_EQ(g.manage().Level, c.level);
+        EXPECT_EQ(g.manage().Lock, 2);
     }
 }
