@@ -63,6 +63,7 @@ void set_rotation(GameObject& o, Vec3 e) {
 
 void load_scene(const std::string& name) { Engine::current().load_scene(name); }
 const std::string& active_scene() { return Engine::current().active_scene(); }
+uint64_t scene_serial() { return Engine::current().scene_serial(); }
 
 Vec2 pointer_position() { return Engine::current().pointer_position(); }
 Vec3 screen_to_world(Vec3 s) {

@@ -33,6 +33,8 @@ void set_rotation(GameObject& o, Vec3 euler);
 
 void load_scene(const std::string& name);
 const std::string& active_scene();
+/// Changes with every scene load (see Engine::scene_serial).
+uint64_t scene_serial();
 
 Vec2 pointer_position();
 /// Logical screen point (pixels, origin top-left) with depth z to a world point.

@@ -38,6 +38,7 @@ bool Engine::load_scene_now(const std::string& name) {
     drag_owner_ = {};
     pressed_button_ = {};
     active_scene_ = name;
+    ++scene_serial_;
     world_.instantiate(*scene);
     return true;
 }

@@ -78,6 +78,9 @@ public:
     /// Requests a scene load; it happens after this frame's contacts.
     void load_scene(const std::string& name) { pending_scene_ = name; }
     const std::string& active_scene() const { return active_scene_; }
+    /// Changes each time a scene load replaces the scene (a reload of the same scene too), so
+    /// a routine that outlives scenes can tell whether the scene it began in is still there.
+    uint64_t scene_serial() const { return scene_serial_; }
 
     // Frame.
     void step(float real_dt, std::span<const InputEvent> events);
@@ -123,6 +126,7 @@ private:
     double game_time_ = 0;
     uint64_t frame_ = 0;
     std::string active_scene_, pending_scene_;
+    uint64_t scene_serial_ = 0;
 
     Vec2 pointer_{};
     bool pointer_held_ = false;

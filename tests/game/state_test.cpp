@@ -111,6 +111,40 @@ TEST(Manage, EndgameWithoutAShipDoesNothingAndANewLevelCancelsTheLoseMenu) {
     EXPECT_FALSE(g.manage().End);
 }
 
+TEST(Manage, AWinLeftDuringItsWaitIsNotPaidToTheNextLevelsShip) {
+    TempContent c(mini_game_files({}, {{"Gem", 40}}));
+    Game g(c.db());
+    ASSERT_TRUE(fly_in(g));
+    g.manage().Endgame();
+    g.seconds(1);
+    g.engine().load_scene("Play");  // left for another level before the win menu was due
+    for (int i = 0; i < 600 && !g.manage().Myplayer; ++i) g.frames(1);
+    ASSERT_TRUE(g.manage().Myplayer) << "the new level has its own ship";
+    g.seconds(2.5);
+    EXPECT_FALSE(g.find("Winmenu"));
+    EXPECT_EQ(g.manage().Lock, 1);
+    EXPECT_EQ(g.manage().Gem, 40);
+    EXPECT_FALSE(g.settings->has("Lock"));
+}
+
+TEST(Manage, ALossLeftDuringItsWaitShowsNoLoseMenuWhereverThePlayerWent) {
+    TempContent c(mini_game_files());
+    Game g(c.db());
+    ASSERT_TRUE(fly_in(g));
+    g.manage().Endgame();
+    g.seconds(3.1);
+    ASSERT_TRUE(g.find("Winmenu"));
+    // The ship dies behind the win menu, and the player goes home at once.
+    g.manage().Life = 0;
+    g.manage().Losegame();
+    destroy(*g.find("Player"));
+    g.engine().load_scene("Menu");
+    g.seconds(2);
+    EXPECT_EQ(g.engine().active_scene(), "Menu");
+    EXPECT_FALSE(g.find("Losemenu"));
+    EXPECT_EQ(g.engine().time_scale(), 1.0f) << "the menu is not frozen";
+}
+
 TEST(Startgame, HandsOverOnceAtTheLineWithTheShipWhereTheFlyInWas) {
     TempContent c(mini_game_files({}, {{"Sound", 1}}));
     Game g(c.db());

@@ -78,25 +78,25 @@ void Manage::Pausebutton() {
 void Manage::Endgame() {
     GameObject* ship = Myplayer.get();
     if (!ship) return;
-    begin(Instantiatewinmenu());
+    begin(Instantiatewinmenu(Myplayer));
     if (auto* p = ship->get<game::Player>()) p->Moveup = true;
 }
 
-Routine Manage::Instantiatewinmenu() {
+Routine Manage::Instantiatewinmenu(ObjectRef ship) {
     co_await wait(3.0f);
-    if (!Myplayer) co_return;
+    if (!ship) co_return;
     SaveLock();
     spawn_menu(Winmenu);
 }
 
 void Manage::Losegame() {
     End = true;
-    begin(Instantiatelosemenu());
+    begin(Instantiatelosemenu(scene_serial()));
 }
 
-Routine Manage::Instantiatelosemenu() {
+Routine Manage::Instantiatelosemenu(uint64_t scene) {
     co_await wait(1.5f);
-    if (!End) co_return;
+    if (!End || scene_serial() != scene) co_return;
     spawn_menu(Losemenu);
     set_time_scale(0);
 }

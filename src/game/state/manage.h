@@ -68,8 +68,11 @@ public:
 
 private:
     engine::Routine Logo();
-    engine::Routine Instantiatewinmenu();
-    engine::Routine Instantiatelosemenu();
+    /// `ship` is the ship that won: a ship of a later level must not collect this reward.
+    engine::Routine Instantiatewinmenu(engine::ObjectRef ship);
+    /// `scene` is the scene serial of the level that was lost; once it has been left
+    /// (home, again, next) the lose menu has nothing to show over.
+    engine::Routine Instantiatelosemenu(uint64_t scene);
     void spawn_menu(engine::TemplateRef menu);
 };
 
