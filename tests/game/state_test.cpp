@@ -1,4 +1,5 @@
 // The state object, the fly-in, the status bar, music pitch and timed effects.
+#include <climits>
 #include <gtest/gtest.h>
 #include "game/player/player.h"
 #include "game/state/barlife.h"
@@ -54,6 +55,27 @@ TEST(Manage, SaveLockPaysByWhetherTheLevelWasWonBefore) {
         EXPECT_EQ(g.manage().Gem, 10 + k.want_gem_gain) << k.level;
         EXPECT_EQ(g.settings->get("Lock", -1), k.want_lock) << "both keys are written";
         EXPECT_EQ(g.settings->get("Gem", -1), 10 + k.want_gem_gain);
+    }
+}
+
+TEST(Manage, TheGemBalanceStopsAtTheTopAndIsAlwaysOneTheStoreAccepts) {
+    struct Case { int gem, level, lock, want; };
+    const Case cases[] = {{INT_MAX - 30, 3, 3, INT_MAX - 5}, {INT_MAX - 3, 3, 3, INT_MAX}, {INT_MAX - 4, 2, 4, INT_MAX},
+                          {INT_MAX, 2, 4, INT_MAX}};
+    for (const Case& k : cases) {
+        TempContent c(mini_game_files());
+        Game g(c.db());
+        g.boot();
+        g.frames(1);
+        game::Manage& m = g.manage();
+        m.Gem = k.gem;
+        m.Level = k.level;
+        m.Lock = k.lock;
+        m.SaveLock();
+        EXPECT_EQ(m.Gem, k.want) << k.gem;
+        const int stored = g.settings->get("Gem", -1);
+        EXPECT_EQ(stored, k.want);
+        EXPECT_TRUE(app::stored_value_ok("Gem", stored)) << stored << " would be refused at the next start";
     }
 }
 

@@ -145,7 +145,7 @@ void Buttons::Selectplayer() {
         return;
     }
     if (m.Gem < Gem) return;
-    m.Gem -= Gem;
+    m.Gem = gems_after(m.Gem, -static_cast<long long>(Gem));
     m.Savegem();
     if (game::Menu* menu = Menu.get()) menu->ShowGem();
     switch (Playernumber) {

@@ -1,4 +1,6 @@
 #include "game/state/manage.h"
+#include <algorithm>
+#include <climits>
 #include "game/player/player.h"
 
 namespace game {
@@ -8,6 +10,11 @@ using namespace engine;
 Manage* find_manage() {
     GameObject* o = find("Manage");
     return o ? o->get<Manage>() : nullptr;
+}
+
+int gems_after(int balance, long long change) {
+    long long sum = balance + change;
+    return static_cast<int>(std::clamp<long long>(sum, 0, INT_MAX));
 }
 
 void Manage::start() {
@@ -33,10 +40,10 @@ void Manage::Savelock() { settings().set("Lock", Lock); }
 
 void Manage::SaveLock() {
     if (Level < Lock) {
-        Gem += 5;
+        Gem = gems_after(Gem, 5);
     } else {
         Lock = Level + 1;
-        Gem += 25;
+        Gem = gems_after(Gem, 25);
     }
     settings().set("Lock", Lock);
     settings().set("Gem", Gem);

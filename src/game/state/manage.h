@@ -76,6 +76,10 @@ private:
     void spawn_menu(engine::TemplateRef menu);
 };
 
+/// A gem balance after `change` gems, held between 0 and the largest int: the stored settings
+/// refuse a negative balance, and a win on a balance near the top must not wrap around.
+int gems_after(int balance, long long change);
+
 /// The state object's behaviour, found by name; null when there is none.
 Manage* find_manage();
 
