@@ -371,3 +371,19 @@ TEST(Enemy, FallingOutReportsToItsBoxWithoutPayAndAWaveEnemyWithoutABoxJustGoes)
     EXPECT_EQ(g.manage().Score, 0);
     EXPECT_EQ(g.count_named("Boom"), 0u);
 }
+
+TEST(Enemy, FallingOutAndAFatalHitInOneFrameEmptyItsBoxSlotOnce) {
+    json box = box_json({{"Speeddown", 0}}, {gunner_json("G", {}, {-1, 0}), gunner_json("H", {}, {1, 0})});
+    EnemyGame eg(files_with({{"templates/boxes/B.json", box}}, {{"Enemybox", json::array({"@boxes/B", nullptr})}, {"chance", -1}}));
+    Game& g = eg.g;
+    GameObject* o = g.find("G");
+    g.world().set_position(*o, {-1, -11.5f, 0});
+    eg.hit(o, "Playerbullet1");  // it touches in the frame in which G falls out
+    g.frames(1);
+    EXPECT_FALSE(g.find("G"));
+    ASSERT_TRUE(g.find("Box")) << "one gunner of two is still alive";
+    EXPECT_EQ(box_of(g.find("Box")).Number, 1);
+    eg.hit(g.find("H"), "Playerbullet1");
+    g.frames(1);
+    EXPECT_FALSE(g.find("Box")) << "the last gunner ends the box";
+}

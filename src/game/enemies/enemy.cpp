@@ -83,7 +83,11 @@ void Enemy::update() {
 }
 
 // Wave enemies belong to no box: they pay like gunners but have nobody to report to.
+// A gunner empties its slot once, even when it falls out and takes a fatal hit in one frame
+// (it is removed only at the end of the frame, so the hit still reaches it).
 void Enemy::report() {
+    if (reported_) return;
+    reported_ = true;
     if (auto* box = Enemybox.get()) box->Checkmyenemy();
 }
 

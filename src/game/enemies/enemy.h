@@ -53,6 +53,7 @@ private:
     void report();
     engine::Routine Shot2();
     engine::Routine changecolor();
+    bool reported_ = false;  ///< this gunner's box slot has been emptied
 };
 
 }  // namespace game
