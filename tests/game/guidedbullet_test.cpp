@@ -54,9 +54,12 @@ void expect_heading(GameObject* o, float degrees, const std::string& what) {
 
 TEST(Guidedbullet, AimsOnceAtTheShipOnlyWhenItIsAPureEnemyShot) {
     const float kAtShip = std::atan2(-4.0f, 3.0f) * kRadToDeg;  // from (0, 5) to (3, 1): about -53.13
-    struct Case { const char* what; Side side; bool ship; float heading; };
+    struct Case { const char* what; Side side; bool ship; float heading; Vec3 from = {0, 5, 0}; Vec3 ship_at = {3, 1, 0}; };
     const Case cases[] = {
         {"enemy shot: at the ship", kEnemySide, true, kAtShip},
+        // The whole difference counts, depth too: a hair away in x or y, a unit apart in z.
+        {"enemy shot: a hair to the left, nearer in depth", kEnemySide, true, 180, {0, 0, 0}, {-1e-6f, 0, -1}},
+        {"enemy shot: a hair below, farther in depth", kEnemySide, true, -90, {0, 0, 0}, {0, -1e-6f, 1}},
         {"enemy shot, no ship: straight down", kEnemySide, false, 270},
         {"player shot: its spawn rotation", kPlayerSide, true, 30},
         {"both flags: its spawn rotation", kBoth, true, 30},
@@ -67,11 +70,11 @@ TEST(Guidedbullet, AimsOnceAtTheShipOnlyWhenItIsAPureEnemyShot) {
         GuidedGame gg;
         GameObject* ship = nullptr;
         if (c.ship) {
-            ship = gg.stand_in("Player", {3, 1, 0});
+            ship = gg.stand_in("Player", c.ship_at);
             ship->collider->enabled = false;  // aiming only: nothing is hit here
         }
         gg.g.frames(1);
-        gg.fire(c.side, {0, 5, 0}, {10, 20, 30});
+        gg.fire(c.side, c.from, {10, 20, 30});
         gg.g.frames(1);
         ASSERT_TRUE(gg.bullet());
         expect_heading(gg.bullet(), c.heading, "after the start step");

@@ -54,6 +54,9 @@ TEST(Rocket, AimsAtOnceAtItsTargetOrStraightAlongItsSide) {
         {"player: inactive enemies are not listed", kPlayerSide, {0, 0, 0}, {{"Enemy", {3, 4, 0}, true}, {"Enemy", {-4, 0, 0}, false}}, kAtan43},
         {"player: the ship is no target", kPlayerSide, {0, 0, 0}, {{"Player", {3, 4, 0}, true}}, 90},
         {"player: enemy on the rocket gives heading 0", kPlayerSide, {1, 1, 0}, {{"Enemy", {1, 1, 0}, true}}, 0},
+        // The whole difference counts, depth too: a hair away in x or y, a unit apart in z.
+        {"player: a hair to the left, nearer in depth", kPlayerSide, {0, 0, 0}, {{"Enemy", {-1e-6f, 0, -1}, true}}, 180},
+        {"enemy: a hair below, farther in depth", kEnemySide, {0, 0, 0}, {{"Player", {0, -1e-6f, 1}, true}}, -90},
         {"enemy: aims at the ship", kEnemySide, {0, 5, 0}, {{"Enemy", {-2, 0, 0}, true}, {"Player", {3, 1, 0}, true}},
          std::atan2(-4.0f, 3.0f) * kRadToDeg},
         {"enemy, no ship: straight down", kEnemySide, {0, 5, 0}, {{"Enemy", {-2, 0, 0}, true}}, 270},

@@ -1,6 +1,7 @@
 #include "game/projectiles/guidedbullet.h"
 #include <cmath>
 #include "game/common/tags.h"
+#include "game/projectiles/aim.h"
 #include "game/state/manage.h"
 
 namespace game {
@@ -27,11 +28,7 @@ void Guidedbullet::start() {
 }
 
 void Guidedbullet::LookAtTarget(const GameObject& targetTranform) {
-    Vec3 d3 = position(targetTranform) - position(object());
-    Vec2 d{d3.x, d3.y};
-    float len = length(d);
-    d = len < 0.00001f ? Vec2{} : d * (1.0f / len);
-    set_rotation(object(), {0, 0, std::atan2(d.y, d.x) * 57.29578f});
+    set_rotation(object(), {0, 0, heading_toward(position(object()), position(targetTranform))});
 }
 
 void Guidedbullet::update() {
