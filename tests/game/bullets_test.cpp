@@ -94,3 +94,18 @@ TEST(Movebullets, HoldsStillWhilePausedAndFliesOnAfter) {
     b.g.frames(6);
     EXPECT_NEAR(b.g.pos(o).y, 1, 1e-3);
 }
+
+TEST(Movebullets, WithoutAStateObjectItFliesAndIsConsumedSilently) {
+    auto f = mini_game_files();
+    json shot = f["templates/shots/Main.json"];
+    json enemy = f["templates/probe/Enemy.json"];
+    enemy["position"] = json::array({0, 0.1});
+    f["scenes/Boot.json"] = {{"objects", json::array({shot, enemy})}};  // no "Manage" here
+    TempContent c(f);
+    Game g(c.db());
+    g.boot();
+    g.frames(2);
+    EXPECT_FALSE(g.find("Main")) << "consumed by the enemy";
+    EXPECT_EQ(g.audio.plays_of("shot"), 0u);
+    EXPECT_EQ(g.audio.plays_of("hit"), 0u);
+}

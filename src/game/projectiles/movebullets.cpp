@@ -7,11 +7,17 @@ namespace game {
 
 using namespace engine;
 
+// A scene without the state object (a test bench, a stray template) plays no bullet sounds.
+bool Movebullets::sound_on() const {
+    const game::Manage* m = Manage.get();
+    return m && m->Sound == 0;
+}
+
 void Movebullets::start() {
     Manage.set(find("Manage"));
     Audio = object().component<AudioSource>();
     CollisionAudio.set(find("Collisionaudio"));
-    if (Manage->Sound == 0 && Audio) Audio->play();
+    if (sound_on() && Audio) Audio->play();
     spawn(Fire, position(object()));
     Vec3 r = rotation(object());
     set_rotation(object(), {r.x, r.y, Rotate});
@@ -31,7 +37,7 @@ void Movebullets::update() {
 
 void Movebullets::consumed() {
     spawn(Fire, position(object()));
-    if (Manage->Sound == 0) {
+    if (sound_on()) {
         if (AudioSource* a = CollisionAudio.get()) a->play();
     }
     destroy(object());

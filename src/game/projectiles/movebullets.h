@@ -29,6 +29,7 @@ public:
 
 private:
     void consumed();
+    bool sound_on() const;
     engine::Vec2 direction_{1, 0};  // the heading never changes after start, so its sine and cosine are kept
 };
 
