@@ -69,7 +69,7 @@ void Engine::step(float real_dt, std::span<const InputEvent> events) {
     routines_.end_orphans([this](uint64_t k) { return world_.alive(k); });
     for (auto& t : world_.removed_colliders()) ghost_tags_.push_back(t);
     world_.removed_colliders().clear();
-    services_.settings->flush();
+    services_.settings->flush_if_changed();
 }
 
 void Engine::start_phase() {

@@ -1,16 +1,7 @@
 #include "engine/storage/settings.h"
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <nlohmann/json.hpp>
+#include <vector>
 #include "engine/core/log.h"
 
 namespace fs = std::filesystem;
@@ -30,51 +21,71 @@ std::string Settings::default_path() {
 }
 
 namespace {
-// Moves a bad file out of the way under a name that is never reused, so nothing is lost.
-std::string move_aside(const std::string& path, const char* why) {
-    std::string target = path + ".bad-" + std::to_string(long(std::time(nullptr)));
-    for (int i = 1; fs::exists(target); ++i) target = path + ".bad-" + std::to_string(long(std::time(nullptr))) + "-" + std::to_string(i);
-    std::error_code ec;
-    fs::rename(path, target, ec);
-    if (ec) {
-        log(LogLevel::Warning, "settings file " + path + " " + why + "; could not set it aside (" + ec.message() + "), using defaults and leaving it untouched");
-        return "";
-    }
-    log(LogLevel::Warning, "settings file " + path + " " + why + "; moved it to " + target + " and using defaults for what it could not give");
-    return target;
+
+std::string listed(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& s : items) out += (out.empty() ? "" : ", ") + s;
+    return out;
 }
+
+// Why a settings text cannot be used as it is, to follow the file's name in a message.
+std::string what_is_wrong(const FileRead& file, const ParsedSettings& parsed) {
+    if (file.status == FileRead::Status::Unusable) return file.problem;
+    if (!parsed.usable()) return parsed.problem;
+    return "holds values that cannot be used (" + listed(parsed.refused) + ")";
+}
+
+ParsedSettings parse_read(const FileRead& file, const SettingsValidator& usable) {
+    if (file.status == FileRead::Status::Ok) return parse_settings(file.bytes, usable);
+    ParsedSettings none;
+    none.problem = file.problem;
+    return none;
+}
+
 }  // namespace
 
 void Settings::load() {
-    std::error_code ec;
-    if (!fs::exists(path_, ec)) return;  // first run: defaults
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
-        log(LogLevel::Warning, "settings file " + path_ + " cannot be read; playing with defaults");
+    remove_abandoned_temporaries(path_);
+    remove_abandoned_temporaries(backup_path());
+    FileRead file = read_small_file(path_, kSettingsMaxBytes);
+    if (file.status == FileRead::Status::Missing) return;  // first run: defaults
+    ParsedSettings parsed = parse_read(file, validator_);
+    if (parsed.clean()) {
+        values_ = stored_ = std::move(parsed.values);
         return;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        in.close();
-        set_aside_ = move_aside(path_, j.is_discarded() ? "is not valid JSON (empty, truncated or garbage)" : "does not hold an object of values");
-        if (set_aside_.empty()) writable_ = false;  // never overwrite what we could not move
-        return;
+
+    // The file cannot be used as it is: keep what it could give, take the rest from the backup.
+    std::string why = what_is_wrong(file, parsed);
+    values_ = std::move(parsed.values);
+    bool had_own_values = !values_.empty();
+    bool took_from_backup = false;
+    std::string backup_note;
+    FileRead backup = read_small_file(backup_path(), kSettingsMaxBytes);
+    if (backup.status != FileRead::Status::Missing) {
+        ParsedSettings b = parse_read(backup, validator_);
+        if (b.usable()) {
+            for (const auto& [k, v] : b.values) took_from_backup |= values_.emplace(k, v).second;
+        } else {
+            backup_note = "the backup " + backup_path() + " " + b.problem + " as well; ";
+        }
     }
-    std::string bad;
-    for (auto& [key, v] : j.items()) {
-        bool ok = v.is_number_integer() && v.get<long long>() >= INT32_MIN && v.get<long long>() <= INT32_MAX;
-        if (ok && validator_ && !validator_(key, v.get<int>())) ok = false;
-        if (!ok) { bad += (bad.empty() ? "" : ", ") + key + "=" + v.dump(); continue; }
-        values_[key] = v.get<int>();
-    }
-    if (!bad.empty()) {
-        in.close();
-        set_aside_ = move_aside(path_, ("holds values the game cannot use (" + bad + ")").c_str());
-        if (set_aside_.empty()) writable_ = false;
-        else dirty_ = !values_.empty();  // write back the good values under the real name
-    }
+
+    // Keep the file itself: set aside, never written over.
+    std::string moved_to, error;
+    bool moved = move_aside(path_, moved_to, error);
+    set_aside_ = moved_to;
+    std::string message = "settings file " + path_ + " " + why + "; ";
+    if (!moved) message += "could not set it aside (" + error + "), so it is left untouched and progress is kept in memory only; ";
+    else if (!moved_to.empty()) message += "moved it to " + moved_to + "; ";
+    message += backup_note;
+    if (took_from_backup) message += had_own_values ? "using its good values and the backup " + backup_path() + " for the rest"
+                                                    : "using the backup " + backup_path();
+    else message += had_own_values ? "using its good values and defaults for the rest" : "using defaults";
+    log(LogLevel::Warning, message);
+
+    writable_ = moved;
+    dirty_ = moved && !values_.empty();  // store what could be used under the real name again
 }
 
 int Settings::get(const std::string& key, int fallback) const {
@@ -84,57 +95,96 @@ int Settings::get(const std::string& key, int fallback) const {
 
 void Settings::set(const std::string& key, int value) {
     auto it = values_.find(key);
-    if (it != values_.end() && it->second == value) { return; }
+    if (it != values_.end() && it->second == value) return;
     values_[key] = value;
     dirty_ = true;
-}
-
-static bool write_all(int fd, const std::string& s) {
-    size_t off = 0;
-    while (off < s.size()) {
-        ssize_t n = ::write(fd, s.data() + off, s.size() - off);
-        if (n < 0) { if (errno == EINTR) continue; return false; }
-        off += size_t(n);
-    }
-    return true;
+    waiting_for_change_ = false;
 }
 
 bool Settings::flush() {
-    if (!dirty_ || path_.empty() || !writable_) { if (!writable_) dirty_ = false; return !dirty_; }
-    nlohmann::json j = nlohmann::json::object();
-    for (auto& [k, v] : values_) j[k] = v;
-    std::string text = j.dump(2) + "\n";
-    fs::path p(path_);
-    fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    std::string tmp = path_ + ".tmp";
-    auto fail = [&](const std::string& what) {
-        if (!warned_write_) {
-            log(LogLevel::Warning, "cannot save settings to " + path_ + " (" + what + "); progress is kept in memory for this run");
-            warned_write_ = true;
-        }
-        ::unlink(tmp.c_str());
-        dirty_ = false;  // retried on the next change, not every frame
-        return false;
-    };
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(std::strerror(errno));
-    bool ok = write_all(fd, text) && ::fsync(fd) == 0;
-    int err = errno;
-    ::close(fd);
-    if (!ok) return fail(std::strerror(err));
-    if (fs::exists(p, ec)) {
-        // Keep the previous good file: hard-link it as .bak before the rename replaces it.
-        std::string bak = path_ + ".bak";
-        ::unlink(bak.c_str());
-        if (::link(path_.c_str(), bak.c_str()) != 0) fs::copy_file(p, bak, fs::copy_options::overwrite_existing, ec);
+    if (!dirty_) return true;
+    if (path_.empty()) {  // in memory only: nothing to write
+        dirty_ = false;
+        return true;
     }
-    if (::rename(tmp.c_str(), path_.c_str()) != 0) return fail(std::strerror(errno));
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) { ::fsync(dfd); ::close(dfd); }
+    if (!writable_) return false;  // a file that could not be set aside is never written over
+    return write();
+}
+
+bool Settings::flush_if_changed() {
+    if (dirty_ && waiting_for_change_) return false;
+    return flush();
+}
+
+// What goes into the file: every value the loader would accept again. A value it would refuse
+// stays in memory only, and the file keeps the last good one for that key.
+std::map<std::string, int> Settings::storable_values() {
+    std::map<std::string, int> out;
+    for (const auto& [k, v] : values_) {
+        if (!validator_ || validator_(k, v)) {
+            out[k] = v;
+            continue;
+        }
+        if (!warned_unstorable_) {
+            log(LogLevel::Warning, "settings value " + quoted_excerpt(k) + ": " + std::to_string(v) + " would not load again, so " + path_ +
+                                       " keeps the last good one");
+            warned_unstorable_ = true;
+        }
+        if (auto old = stored_.find(k); old != stored_.end()) out[k] = old->second;
+    }
+    return out;
+}
+
+bool Settings::write() {
+    std::error_code ec;
+    fs::path folder = fs::path(path_).parent_path();
+    if (!folder.empty()) fs::create_directories(folder, ec);  // a failure shows in the write itself
+    std::string error;
+    if (!keep_current_file_as_backup(error)) return failed(error);
+    std::map<std::string, int> values = storable_values();
+    std::string e = write_file_atomically(path_, format_settings(values), fault_);
+    if (!e.empty()) return failed(e);
+    stored_ = std::move(values);
     dirty_ = false;
+    waiting_for_change_ = false;
+    if (warned_write_ && !said_saved_again_) {
+        log(LogLevel::Info, "settings saved to " + path_ + " after all");
+        said_saved_again_ = true;
+    }
     return true;
+}
+
+// The file on disk becomes the backup only if it reads back as good settings. Anything else there
+// (damaged, or put there by someone else since it was read) is set aside, never written over.
+bool Settings::keep_current_file_as_backup(std::string& error) {
+    FileRead current = read_small_file(path_, kSettingsMaxBytes);
+    if (current.status == FileRead::Status::Missing) return true;
+    ParsedSettings parsed = parse_read(current, validator_);
+    if (parsed.clean()) {
+        // If the backup cannot be written, the one there stays (good, only older): no reason to
+        // lose this save as well.
+        write_file_atomically(backup_path(), current.bytes, fault_);
+        return true;
+    }
+    std::string why = what_is_wrong(current, parsed);
+    std::string moved_to, err;
+    if (!move_aside(path_, moved_to, err)) {
+        error = "the file there " + why + " and could not be set aside: " + err;
+        return false;
+    }
+    if (!moved_to.empty())
+        log(LogLevel::Warning, "settings file " + path_ + " " + why + " when it was about to be saved over; moved it to " + moved_to);
+    return true;
+}
+
+bool Settings::failed(const std::string& why) {
+    waiting_for_change_ = true;
+    if (!warned_write_) {
+        log(LogLevel::Warning, "cannot save settings to " + path_ + " (" + why +
+                                   "); progress is kept in memory, and saving is tried again at the next change and at exit");
+        warned_write_ = true;
+    }
+    return false;
 }
 
 }  // namespace engine

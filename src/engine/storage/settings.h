@@ -1,48 +1,69 @@
 #pragma once
-#include <functional>
 #include <map>
 #include <string>
+#include "engine/storage/safe_file.h"
+#include "engine/storage/settings_format.h"
 
 namespace engine {
 
-/// Stored settings: integer values by key in one small JSON file.
-/// Writes are batched (flush at the end of the frame) and atomic: temp file in the same
-/// folder, fsync, rename over the old one, fsync the folder. The previous good file is kept
-/// as "<file>.bak". A corrupt file, or one holding values the game cannot use, is set aside
-/// (renamed, never overwritten) and the defaults serve for what could not be used.
+/// Stored settings: integer values by key in one small JSON file, for any file path.
+/// Writes are batched (at the end of the frame) and atomic (see write_file_atomically). Before a
+/// write, the file on disk becomes "<file>.bak", but only if it reads back as good settings.
+/// Nothing that exists is overwritten unless it was read as good settings: a file that cannot
+/// be used (unreadable, corrupt, not a file, values the validator refuses) is set aside as
+/// "<file>.bad-<time>" and the backup, then the defaults, give what it could not. A value the
+/// validator refuses is never written (the file keeps the last good one). A failed write
+/// keeps the values in memory and is tried again at the next change and at exit. Problems are
+/// logged once each.
 class Settings {
 public:
-    /// Decides whether a stored value is usable; unusable ones are dropped (default used).
-    using Validator = std::function<bool(const std::string& key, int value)>;
-
+    using Validator = SettingsValidator;
     /// In-memory only (nothing is read or written).
     Settings() = default;
-    /// Opens `path`; messages go to the log, once each.
+    /// Opens `path`.
     explicit Settings(std::string path, Validator validator = {});
 
     int get(const std::string& key, int fallback) const;
     void set(const std::string& key, int value);
     bool has(const std::string& key) const { return values_.count(key) != 0; }
 
-    /// Writes pending changes, if any. Returns false if the write failed (values stay in memory).
+    /// Writes pending changes now, even if the last try failed (the run calls this at exit).
+    /// Returns false if they could not be written; they stay in memory.
     bool flush();
+    /// The end-of-frame write: as flush, except that after a failure it waits for the next
+    /// change instead of trying again every frame.
+    bool flush_if_changed();
     bool dirty() const { return dirty_; }
     bool persistent() const { return !path_.empty() && writable_; }
     const std::string& path() const { return path_; }
+    std::string backup_path() const { return path_ + ".bak"; }
     /// Where a bad file was moved, if one was.
     const std::string& set_aside() const { return set_aside_; }
+
+    /// Makes steps of later writes fail, as a full disk or failing storage would (for tests).
+    void set_write_fault(WriteFault fault) { fault_ = std::move(fault); }
 
     /// The platform's preference folder for this game (created if missing), or "" if none.
     static std::string default_path();
 
 private:
     void load();
+    bool write();
+    bool keep_current_file_as_backup(std::string& error);
+    bool failed(const std::string& why);
+    std::map<std::string, int> storable_values();
+
     std::string path_;
     Validator validator_;
+    WriteFault fault_;
     std::map<std::string, int> values_;
+    std::map<std::string, int> stored_;  // what the file on disk holds, as far as we know
     bool dirty_ = false;
     bool writable_ = true;
+    bool waiting_for_change_ = false;  // the last write failed and nothing has changed since
     bool warned_write_ = false;
+    bool said_saved_again_ = false;
+    bool warned_unstorable_ = false;
     std::string set_aside_;
 };
 
