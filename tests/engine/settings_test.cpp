@@ -164,6 +164,16 @@ TEST(Settings, ATruncatedFileFallsBackToTheBackupWhichOnlyAGoodFileReplaces) {
     EXPECT_EQ(d.count_aside(), 2u) << "the truncated file and the garbage are both kept";
 }
 
+// A bad file set aside, and the game killed before it stored the good values again.
+TEST(Settings, NoFileBesideABackupIsTheBackup) {
+    Dir d;
+    write(d.file("settings.json.bak"), "{\"Lock\": 6, \"Gem\": 120}");
+    Settings s(d.file(), app::stored_value_ok);
+    EXPECT_EQ(s.get("Lock", 1), 6);
+    ASSERT_TRUE(s.flush_if_changed());
+    EXPECT_EQ(parsed(d.file()).values, (std::map<std::string, int>{{"Gem", 120}, {"Lock", 6}}));
+}
+
 // "Permission denied" is not "missing": the file is kept, whether or not it can be moved aside.
 TEST(Settings, AFileThatCannotBeReadIsNeverWrittenOver) {
     for (bool folder_writable : {true, false}) {

@@ -48,7 +48,10 @@ void Settings::load() {
     remove_abandoned_temporaries(path_);
     remove_abandoned_temporaries(backup_path());
     FileRead file = read_small_file(path_, kSettingsMaxBytes);
-    if (file.status == FileRead::Status::Missing) return;  // first run: defaults
+    if (file.status == FileRead::Status::Missing) {
+        load_backup_alone();
+        return;
+    }
     ParsedSettings parsed = parse_read(file, validator_);
     if (parsed.clean()) {
         values_ = stored_ = std::move(parsed.values);
@@ -86,6 +89,19 @@ void Settings::load() {
 
     writable_ = moved;
     dirty_ = moved && !values_.empty();  // store what could be used under the real name again
+}
+
+// No file but a backup: a bad file was set aside and the game stopped before it stored the good
+// values again. Without this the next start would take defaults, and its saves would later
+// replace the backup with them.
+void Settings::load_backup_alone() {
+    FileRead backup = read_small_file(backup_path(), kSettingsMaxBytes);
+    if (backup.status != FileRead::Status::Ok) return;  // first run: defaults
+    ParsedSettings b = parse_settings(backup.bytes, validator_);
+    if (b.values.empty()) return;
+    values_ = std::move(b.values);
+    dirty_ = true;
+    log(LogLevel::Warning, "settings file " + path_ + " is missing; using the backup " + backup_path());
 }
 
 int Settings::get(const std::string& key, int fallback) const {
@@ -126,8 +142,8 @@ std::map<std::string, int> Settings::storable_values() {
             continue;
         }
         if (!warned_unstorable_) {
-            log(LogLevel::Warning, "settings value " + quoted_excerpt(k) + ": " + std::to_string(v) + " would not load again, so " + path_ +
-                                       " keeps the last good one");
+            log(LogLevel::Warning, "settings value " + quoted_excerpt(k) + ": " + std::to_string(v) +
+                                       " would not load again; it is kept in memory but not written to " + path_);
             warned_unstorable_ = true;
         }
         if (auto old = stored_.find(k); old != stored_.end()) out[k] = old->second;

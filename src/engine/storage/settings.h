@@ -48,6 +48,7 @@ public:
 
 private:
     void load();
+    void load_backup_alone();
     bool write();
     bool keep_current_file_as_backup(std::string& error);
     bool failed(const std::string& why);
