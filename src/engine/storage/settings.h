@@ -9,7 +9,7 @@ namespace engine {
 /// Stored settings: integer values by key in one small JSON file, for any file path.
 /// Writes are batched (at the end of the frame) and atomic (see write_file_atomically). Before a
 /// write, the file on disk becomes "<file>.bak", but only if it reads back as good settings.
-/// Nothing that exists is overwritten unless it was read as good settings: a file that cannot
+/// Nothing at the file's path is written over unless it reads as good settings: a file that cannot
 /// be used (unreadable, corrupt, not a file, values the validator refuses) is set aside as
 /// "<file>.bad-<time>" and the backup, then the defaults, give what it could not. A value the
 /// validator refuses is never written (the file keeps the last good one). A failed write
