@@ -96,8 +96,8 @@ TEST(SettingsOnABadDisk, AReadOnlyFolderOrAFullDiskKeepsTheRunsProgressAndSaysSo
         std::ifstream in(dir / "settings.json");
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), stored) << c.what << ": the old file is as it was";
         size_t files = 0;
-        for (auto& e : fs::directory_iterator(dir)) files += e.path().filename() != "settings.json";
-        EXPECT_EQ(files, 0u) << c.what << ": no temporary or backup is left behind";
+        for (auto& e : fs::directory_iterator(dir)) files += e.path().filename().string().rfind("settings.json.", 0) == 0;
+        EXPECT_EQ(files, 0u) << c.what << ": no temporary, backup or set-aside file is left behind";
         fs::remove_all(dir);
     }
 }
