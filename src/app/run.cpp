@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 #include "app/autopilot.h"
+#include "app/preferences.h"
 #include "app/replay.h"
 #include "app/script.h"
 #include "app/session.h"
@@ -165,7 +166,10 @@ int run(const Options& o) {
     DesktopAds ads;
     DesktopLinks links;
     NullAudio silent;  // headless: nothing listens, so nothing is recorded either
-    EngineServices services{o.headless ? static_cast<AudioService*>(&silent) : &platform->audio(), &ads, &links, &settings};
+    std::string preferences_file = preferences_path(settings_path);
+    Settings preferences = preferences_file.empty() ? Settings() : Settings(preferences_file, preference_ok);
+    EngineServices services{o.headless ? static_cast<AudioService*>(&silent) : &platform->audio(), &ads, &links, &settings,
+                            &preferences};
     Session session(db, services, start.seed);
     Engine& engine = session.engine();
 
@@ -191,6 +195,7 @@ int run(const Options& o) {
     std::vector<std::string> taps;
     DrawList draw;
     FocusPause focus;
+    PreferenceSync preference_sync;
     int settle_frames = 0;
     uint64_t frame = 0;
     double last = platform->now_seconds();
@@ -231,6 +236,7 @@ int run(const Options& o) {
                     break;
                 case ScriptStep::Kind::FocusLost: events.push_back({InputEvent::Kind::FocusLost}); break;
                 case ScriptStep::Kind::FocusGained: events.push_back({InputEvent::Kind::FocusGained}); break;
+                case ScriptStep::Kind::Input: events.insert(events.end(), s.input.begin(), s.input.end()); break;
                 }
             }
             if (pilot) pilot->steer(events);
@@ -239,6 +245,7 @@ int run(const Options& o) {
         for (const std::string& name : taps) engine.queue_tap(name);
         focus.on_events(engine, events);
         session.step(dt, events);
+        preference_sync.apply(engine, *platform, *services.audio);
         for (auto& m : engine.messages()) log(LogLevel::Warning, m);
         engine.messages().clear();
         if (!o.headless) {
@@ -258,6 +265,7 @@ int run(const Options& o) {
     }
     for (ReplayWriter* w : {&last_run, &record}) w->end(frame);
     settings.flush();
+    preferences.flush();
     int code = 0;
     if (!o.screenshot.empty()) {
         engine.build_draw_list(draw);

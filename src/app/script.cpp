@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include "app/quote_input.h"
+#include "engine/ui/key_names.h"
 
 namespace app {
 
@@ -36,7 +37,7 @@ bool parse_script(const std::string& text, const std::string& path, std::vector<
         char* end = nullptr;
         double at = std::strtod(at_s.c_str(), &end);
         if (!end || *end || !std::isfinite(at) || at < 0) return fail("expected a time in seconds, got " + quote_input(at_s));
-        if (!(w >> verb)) return fail("expected tap, press, move, release, focus-lost or focus-gained after the time");
+        if (!(w >> verb)) return fail("expected tap, press, move, release, focus-lost, focus-gained, key or pad after the time");
         ScriptStep s;
         s.at = at;
         if (verb == "tap") {
@@ -62,8 +63,32 @@ bool parse_script(const std::string& text, const std::string& path, std::vector<
             s.kind = verb == "focus-lost" ? ScriptStep::Kind::FocusLost : ScriptStep::Kind::FocusGained;
             std::string extra;
             if (w >> extra) return fail("unexpected " + quote_input(extra));
+        } else if (verb == "key" || verb == "pad") {
+            using K = engine::InputEvent::Kind;
+            s.kind = ScriptStep::Kind::Input;
+            std::string name, how, extra;
+            if (!(w >> name)) return fail(verb + " needs a " + (verb == "key" ? "key name" : "button name"));
+            engine::InputEvent down{verb == "key" ? K::KeyDown : K::PadDown};
+            if (verb == "pad" && name == "stick") {
+                float x, y;
+                if (!(w >> x >> y) || !std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1 || std::fabs(y) > 1)
+                    return fail("pad stick needs x and y from -1 to 1");
+                s.input.push_back({K::PadStick, {x, y}});
+            } else {
+                bool known = verb == "key" ? engine::key_from_name(name, down) : engine::pad_from_name(name, down.pad);
+                if (!known) return fail("unknown " + verb + " " + quote_input(name));
+                engine::InputEvent up = down;
+                up.kind = verb == "key" ? K::KeyUp : K::PadUp;
+                w >> how;
+                if (how.empty()) { s.input.push_back(down); s.input.push_back(up); }
+                else if (how == "down") s.input.push_back(down);
+                else if (how == "up") s.input.push_back(up);
+                else return fail("expected down or up after " + quote_input(name) + ", got " + quote_input(how));
+            }
+            if (w >> extra) return fail("unexpected " + quote_input(extra));
         } else {
-            return fail("unknown step " + quote_input(verb) + " (expected tap, press, move, release, focus-lost or focus-gained)");
+            return fail("unknown step " + quote_input(verb) +
+                        " (expected tap, press, move, release, focus-lost, focus-gained, key or pad)");
         }
         out.push_back(std::move(s));
     }

@@ -1,6 +1,7 @@
 #include "app/session.h"
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include "game/common/prefs.h"
 #include "game/register.h"
 #include "game/state/manage.h"
 
@@ -33,6 +34,8 @@ bool stored_value_ok(const std::string& key, int v) {
     if (key == "Gem" || key == "Lock") return v >= 0;
     return true;
 }
+
+bool preference_ok(const std::string& key, int v) { return game::prefs::valid(key, v); }
 
 Session::Session(const ContentDb& db, EngineServices services, uint64_t seed)
     : engine_(db, registry(), services, seed) {}

@@ -17,6 +17,8 @@ std::string default_content_dir();
 const std::vector<std::string>& stored_keys();
 /// Whether a stored value is one the game can use.
 bool stored_value_ok(const std::string& key, int value);
+/// Whether a stored preference is one the game can use.
+bool preference_ok(const std::string& key, int value);
 
 /// One run of the game on top of an engine: boot, direct level starts, reports.
 class Session {

@@ -75,6 +75,15 @@ AdsService& ads() { return Engine::current().ads(); }
 LinkOpener& links() { return Engine::current().links(); }
 Settings& settings() { return Engine::current().settings(); }
 void quit() { Engine::current().request_quit(); }
+Settings& preferences() { return Engine::current().preferences(); }
+const UiActions& ui_actions() { return Engine::current().ui_actions(); }
+Vec2 take_steer() {
+    Engine& e = Engine::current();
+    e.claim_steer();
+    return e.ui_actions().steer;
+}
+void shake(float strength, float seconds) { Engine::current().shake(strength, seconds); }
+void vibrate(float strength, float seconds) { Engine::current().vibrate(strength, seconds); }
 const nlohmann::json& config() { return Engine::current().content().config; }
 
 }  // namespace engine

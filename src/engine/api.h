@@ -43,7 +43,18 @@ Vec3 screen_to_world(Vec3 screen);
 AdsService& ads();
 LinkOpener& links();
 Settings& settings();
+/// The player's preferences (options and best scores), apart from the stored progress.
+Settings& preferences();
 void quit();
+
+/// This frame's key, back-button and controller actions.
+const UiActions& ui_actions();
+/// Held steering directions (x right, y up, length at most 1), claimed for this frame so the
+/// same keys do not also move the menus' focus ring.
+Vec2 take_steer();
+/// Screen shake (drawing only) and controller or phone rumble.
+void shake(float strength, float seconds);
+void vibrate(float strength, float seconds);
 const nlohmann::json& config();
 
 }  // namespace engine

@@ -12,10 +12,12 @@ Engine::Engine(const ContentDb& content, const BehaviourRegistry& registry, Engi
     static DesktopAds desktop_ads;
     static RecordingLinks no_links;
     static Settings memory_settings;
+    static Settings memory_preferences;
     if (!services_.audio) services_.audio = &silent_audio;
     if (!services_.ads) services_.ads = &desktop_ads;
     if (!services_.links) services_.links = &no_links;
     if (!services_.settings) services_.settings = &memory_settings;
+    if (!services_.preferences) services_.preferences = &memory_preferences;
     contacts_.set_layers(content.layers);
     previous_ = current_;
     current_ = this;
@@ -55,8 +57,10 @@ void Engine::step(float real_dt, std::span<const InputEvent> events) {
         if (e.kind == InputEvent::Kind::FocusLost) focus_lost_ = true;
         if (e.kind == InputEvent::Kind::FocusGained) focus_lost_ = false;
     }
+    ui_input_.read(events);
     start_phase();          // 2.
     pointer_phase(events);  // 3.
+    ui_phase();             // 3b. keys and controllers press buttons as the pointer does
     update_phase();         // 4.
     routines_.run();        // 5.
     contact_phase();        // 6.
@@ -70,6 +74,9 @@ void Engine::step(float real_dt, std::span<const InputEvent> events) {
     for (auto& t : world_.removed_colliders()) ghost_tags_.push_back(t);
     world_.removed_colliders().clear();
     services_.settings->flush_if_changed();
+    services_.preferences->flush_if_changed();
+    // Real time: a shake begun just before a pause still settles.
+    if (shake_left_ > 0) shake_left_ = std::max(0.0f, shake_left_ - std::min(std::max(real_dt, 0.0f), max_step));
 }
 
 void Engine::start_phase() {
@@ -100,6 +107,7 @@ void Engine::pointer_phase(std::span<const InputEvent> events) {
         case InputEvent::Kind::PointerDown: {
             pointer_ = e.pos;
             pointer_held_ = true;
+            focus_visible_ = false;  // a finger or mouse player does not need the ring
             if (GameObject* b = hit_button(e.pos)) {
                 pressed_button_ = b->self;
                 b->button->pressed = true;

@@ -11,6 +11,7 @@
 #include "engine/services/platform.h"
 #include "engine/services/services.h"
 #include "engine/storage/settings.h"
+#include "engine/ui/ui_input.h"
 
 namespace engine {
 
@@ -20,6 +21,9 @@ struct EngineServices {
     AdsService* ads = nullptr;
     LinkOpener* links = nullptr;
     Settings* settings = nullptr;
+    /// The player's own preferences (volumes, options, best scores), kept apart from the
+    /// stored progress above.
+    Settings* preferences = nullptr;
 };
 
 /// Orthographic main camera: world view centred on `center`, `height` units tall, 9:16.
@@ -61,6 +65,7 @@ public:
     AdsService& ads() { return *services_.ads; }
     LinkOpener& links() { return *services_.links; }
     Settings& settings() { return *services_.settings; }
+    Settings& preferences() { return *services_.preferences; }
     Camera& camera() { return camera_; }
 
     // Time.
@@ -100,6 +105,26 @@ public:
     void request_quit() { quit_ = true; }
     bool focus_lost() const { return focus_lost_; }
 
+    // Keys, back button and game controllers (engine/ui/ui_focus.cpp).
+    /// This frame's UI actions.
+    const UiActions& ui_actions() const { return ui_input_.actions(); }
+    /// A behaviour that steers with the held directions calls this each frame it does, so the
+    /// same keys do not also walk the focus ring.
+    void claim_steer() { steer_claimed_ = true; }
+    /// The button the focus ring is on, or null; `focus_visible` once keys or a pad were used.
+    GameObject* focused() const { return world_.get(focus_); }
+    bool focus_visible() const { return focus_visible_; }
+
+    // Feedback.
+    /// Shakes the drawn view by up to `strength` world units, fading over `seconds`; a stronger
+    /// shake replaces a weaker one. Drawing only: input and the game never see it.
+    void shake(float strength, float seconds);
+    /// The view's offset this frame, in world units.
+    Vec2 shake_offset() const;
+    /// Asks for a rumble; the app hands these to the platform.
+    void vibrate(float strength, float seconds) { vibrations_.push_back({strength, seconds}); }
+    std::vector<std::pair<float, float>>& vibrations() { return vibrations_; }
+
     /// Messages from taps that found nothing, for the app to print.
     std::vector<std::string>& messages() { return messages_; }
 
@@ -108,6 +133,10 @@ private:
     void pointer_phase(std::span<const InputEvent> events);
     void update_phase();
     void contact_phase();
+    void ui_phase();
+    bool focusable(const GameObject& o) const;
+    void move_focus(Vec2 dir);
+    void append_focus_ring(DrawList& out);
     GameObject* hit_button(Vec2 screen);
     GameObject* hit_draggable(Vec2 screen);
 
@@ -141,6 +170,13 @@ private:
     std::vector<std::pair<uint64_t, uint32_t>> sort_scratch_;
     std::vector<Handle> ui_stack_;
     std::vector<std::string> messages_;
+
+    UiInput ui_input_;
+    Handle focus_{};
+    bool focus_visible_ = false;
+    bool steer_claimed_ = false;  ///< by a behaviour in the last update phase
+    float shake_strength_ = 0, shake_left_ = 0, shake_length_ = 0;
+    std::vector<std::pair<float, float>> vibrations_;
 };
 
 }  // namespace engine

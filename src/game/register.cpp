@@ -15,6 +15,8 @@
 #include "game/menus/buttons.h"
 #include "game/menus/levelsbutton.h"
 #include "game/menus/menu.h"
+#include "game/menus/popup.h"
+#include "game/menus/settingspanel.h"
 #include "game/player/move.h"
 #include "game/player/player.h"
 #include "game/projectiles/guidedbullet.h"
@@ -47,6 +49,8 @@ void register_behaviours(engine::BehaviourRegistry& r) {
     r.add<Menu>("Menu");
     r.add<Levelsbutton>("Levelsbutton");
     r.add<LinkClick5>("LinkClick5");
+    r.add<Popup>("Popup");
+    r.add<Settingspanel>("Settingspanel");
     r.add<Managelevel>("Managelevel");
     r.add<Enemybox>("Enemybox");
     r.add<Enemy>("Enemy");

@@ -300,13 +300,27 @@ void flatten(const Ctx& c, const ojson& j, const std::string& ptr, int parent, P
     }
     if (auto it = j.find("button"); it != j.end()) {
         std::string p = ptr + "/button";
-        check_keys(c, *it, p, {"size", "behaviour", "call", "target"});
+        check_keys(c, *it, p, {"size", "behaviour", "call", "target", "keys", "focus"});
         Button b;
         if (it->contains("size")) b.size = vec2(c, (*it)["size"], p + "/size");
         if (!it->contains("behaviour") || !(*it)["behaviour"].is_string()) c.fail(p + "/behaviour", "expected the name of the behaviour to call");
         if (!it->contains("call") || !(*it)["call"].is_string()) c.fail(p + "/call", "expected the name of the operation to call");
         b.behaviour = (*it)["behaviour"].get<std::string>();
         b.operation = (*it)["call"].get<std::string>();
+        if (it->contains("keys")) {
+            const ojson& keys = (*it)["keys"];
+            if (!keys.is_array()) c.fail(p + "/keys", "expected a list of \"back\" and \"pause\"");
+            else
+                for (size_t k = 0; k < keys.size(); ++k) {
+                    if (keys[k] == "back") b.actions |= Button::OnBack;
+                    else if (keys[k] == "pause") b.actions |= Button::OnPause;
+                    else c.fail(p + "/keys/" + std::to_string(k), "expected \"back\" or \"pause\"");
+                }
+        }
+        if (it->contains("focus")) {
+            if (!(*it)["focus"].is_boolean()) c.fail(p + "/focus", "expected true or false");
+            else b.focus = (*it)["focus"].get<bool>();
+        }
         n.button = b;
     }
     out.nodes.push_back(std::move(n));

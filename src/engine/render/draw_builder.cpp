@@ -16,6 +16,7 @@ Color faded(Color c, const SpriteRenderer& s) {
 void Engine::build_draw_list(DrawList& out) {
     out.reset();
     const float ppu = camera_.pixels_per_unit();
+    const Vec2 shake = shake_offset() * ppu;
     sort_scratch_.clear();
     auto order = world_.order();
     for (uint32_t i = 0; i < order.size(); ++i) {
@@ -37,7 +38,7 @@ void Engine::build_draw_list(DrawList& out) {
         DrawCmd c;
         c.kind = DrawCmd::Kind::Sprite;
         c.art = s.sprite;
-        c.center = camera_.world_to_screen({m.tx, m.ty});
+        c.center = camera_.world_to_screen({m.tx, m.ty}) + Vec2{shake.x, -shake.y};
         c.size = {art.size.x * sx * ppu * grow * (mirrored ? -1.f : 1.f), art.size.y * sy * ppu * grow};
         c.angle = std::atan2(m.b, m.a) * kRadToDeg + (mirrored ? 180.0f : 0.0f);
         if (mirrored) c.angle = std::atan2(-m.b, -m.a) * kRadToDeg;
@@ -112,6 +113,7 @@ void Engine::build_draw_list(DrawList& out) {
             for (size_t k = o->children.size(); k-- > 0;) ui_stack_.push_back(o->children[k]);
         }
     }
+    append_focus_ring(out);
 }
 
 }  // namespace engine

@@ -50,12 +50,16 @@ struct ImageControl {
 
 /// Push button: a click calls a named operation of a behaviour.
 struct Button {
+    /// UI actions that press this button when it is the topmost one listening for them.
+    enum Action : uint8_t { OnBack = 1, OnPause = 2 };
     Vec2 size{200, 80};        ///< hit area in canvas pixels, centred on the object
     uint64_t target = 0;       ///< key of the object whose behaviour is called (0 = own object)
     std::string behaviour;     ///< behaviour type name
     std::string operation;     ///< operation name
     bool pressed = false;      ///< the pointer went down on it and is still held
     bool interactable = true;
+    uint8_t actions = 0;       ///< Action bits: "keys" in content
+    bool focus = true;         ///< the focus ring can rest on it ("focus": false for catch-alls)
 };
 
 /// Horizontal bar with a value from 0 to 1.

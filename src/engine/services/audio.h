@@ -26,6 +26,9 @@ public:
     virtual void set_pitch(uint64_t source, float pitch) = 0;
     /// Mutes or unmutes everything at once (the backend's master switch).
     virtual void set_master_volume(float v) { (void)v; }
+    /// The player's volume settings, 0..1: `music` scales looping sources (the music), `effects`
+    /// every other sound, including ones already playing.
+    virtual void set_bus_gains(float music, float effects) { (void)music; (void)effects; }
 };
 
 /// Plays nothing and keeps nothing (headless runs that nobody listens to).
@@ -43,6 +46,8 @@ public:
     struct Call { enum Kind { Play, Stop, Pitch } kind; uint64_t source; ClipId clip; float value; };
     std::vector<Call> calls;
     std::vector<std::string> clip_names{""};
+    float music_gain = 1, effects_gain = 1;
+    void set_bus_gains(float music, float effects) override { music_gain = music; effects_gain = effects; }
     void load_clip(ClipId id, const Clip& clip) override {
         if (clip_names.size() <= id) clip_names.resize(id + 1);
         clip_names[id] = clip.name;

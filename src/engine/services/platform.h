@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 #include "engine/core/math.h"
@@ -9,11 +10,26 @@
 
 namespace engine {
 
+/// The keys the game listens to; platforms translate their own codes into these.
+enum class Key : uint8_t { None, Escape, Back, P, F11, Enter, Space, Tab, Up, Down, Left, Right, W, A, S, D };
+/// Game-controller buttons, named by their place on a standard pad (A bottom, B right).
+enum class PadButton : uint8_t { None, A, B, Start, Back, Up, Down, Left, Right };
+
 /// Input and life-cycle events, pointer positions in logical pixels (origin top-left, y down).
 struct InputEvent {
-    enum class Kind { PointerDown, PointerMove, PointerUp, FocusLost, FocusGained, Quit };
+    enum class Kind {
+        PointerDown, PointerMove, PointerUp, FocusLost, FocusGained, Quit,
+        KeyDown, KeyUp,     ///< `key`; `alt`/`shift` held with it
+        PadDown, PadUp,     ///< `pad`
+        PadStick,           ///< `pos`: the left stick, -1..1 each way, y down, dead zone removed
+        PadAdded, PadRemoved,
+    };
     Kind kind;
     Vec2 pos{};
+    Key key = Key::None;
+    PadButton pad = PadButton::None;
+    bool alt = false;
+    bool shift = false;
 };
 
 /// Draws text into an image (white glyphs on transparent); used by software rendering.
@@ -39,6 +55,10 @@ public:
     /// Seconds of real time (monotonic).
     virtual double now_seconds() = 0;
     virtual bool headless() const = 0;
+    /// Full screen on or off (desktop windows; elsewhere nothing happens).
+    virtual void set_fullscreen(bool on) { (void)on; }
+    /// A short rumble of `strength` 0..1 for `seconds`, where the device has one.
+    virtual void vibrate(float strength, float seconds) { (void)strength; (void)seconds; }
 };
 
 }  // namespace engine
