@@ -1,4 +1,6 @@
 #include "game/player/move.h"
+#include "game/common/prefs.h"
+#include "game/player/player.h"
 #include "game/state/manage.h"
 
 namespace game {
@@ -13,16 +15,42 @@ void Move::start() {
 }
 
 void Move::on_drag() {
+    pointer_drag_ = true;
+    steering_.end_hold();
     Manage->Move = true;
     Vec2 p = pointer_position();
-    set_position(object(), screen_to_world({p.x, p.y, -6}));
+    Vec3 under = screen_to_world({p.x, p.y, -6});
+    set_position(object(), prefs::on(prefs::RelativeSteering) ? steering_.drag(under, Manage->Myplayer.get()) : under);
     if (Boxcolider) Boxcolider->enabled = false;
 }
 
 void Move::on_release() {
+    pointer_drag_ = false;
+    steering_.end_drag();
+    rest();
+}
+
+void Move::rest() {
     Manage->Move = false;
     set_position(object(), kRest);
     if (Boxcolider) Boxcolider->enabled = true;
+}
+
+void Move::update() {
+    if (pointer_drag_) return;  // the finger steers
+    GameObject* ship = Manage->Myplayer.get();
+    Player* p = ship ? ship->get<Player>() : nullptr;
+    bool flying = p && !p->Moveup && time_scale() == 1.0f;
+    Vec2 steer = flying ? take_steer() : Vec2{};
+    Vec3 t = position(object());
+    if (steering_.hold(steer, t, ship)) {
+        Manage->Move = true;
+        set_position(object(), t);
+        if (Boxcolider) Boxcolider->enabled = false;
+    } else if (steering_.holding()) {
+        steering_.end_hold();
+        rest();
+    }
 }
 
 }  // namespace game

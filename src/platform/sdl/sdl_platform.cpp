@@ -6,6 +6,7 @@
 #include <SDL_image.h>
 #include "platform/sdl/letterbox.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_input.h"
 #include "platform/sdl/text_cache.h"
 #include "platform/sdl/ttf_font.h"
 
@@ -78,6 +79,7 @@ struct SdlPlatform::Impl {
     sdl::TtfFont font;
     std::unique_ptr<sdl::TextCache> text;
     std::unique_ptr<SdlAudio> audio;
+    std::unique_ptr<sdl::Controllers> pads;
     std::vector<ArtTextures> art;
 
     // A copy of the last presented list (texts in one buffer), so screenshot() can draw it again.
@@ -96,6 +98,7 @@ struct SdlPlatform::Impl {
     double clock_period = 0;
 
     ~Impl() {
+        pads.reset();
         text.reset();
         free_art();
         if (renderer) SDL_DestroyRenderer(renderer);
@@ -284,6 +287,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
     m.text = std::make_unique<sdl::TextCache>(m.renderer, m.font, kTextCacheEntries);
     m.image_lib = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
     m.audio = std::make_unique<SdlAudio>(options.audio);
+    m.pads = std::make_unique<sdl::Controllers>();
     return p;
 }
 
@@ -349,10 +353,19 @@ void SdlPlatform::poll(std::vector<InputEvent>& out) {
                 break;
             case SDL_APP_WILLENTERBACKGROUND: out.push_back({K::FocusLost}); break;
             case SDL_APP_DIDENTERFOREGROUND: out.push_back({K::FocusGained}); break;
-            default: break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: sdl::translate_key(e.key, out); break;
+            default: m.pads->translate(e, out); break;
         }
     }
 }
+
+void SdlPlatform::set_fullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        std::fprintf(stderr, "video: cannot %s full screen: %s\n", on ? "enter" : "leave", SDL_GetError());
+}
+
+void SdlPlatform::vibrate(float strength, float seconds) { impl_->pads->vibrate(strength, seconds); }
 
 void SdlPlatform::present(const DrawList& list) {
     Impl& m = *impl_;

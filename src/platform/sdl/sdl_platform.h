@@ -37,6 +37,8 @@ public:
     AudioService& audio() override;
     double now_seconds() override;
     bool headless() const override { return false; }
+    void set_fullscreen(bool on) override;
+    void vibrate(float strength, float seconds) override;
 
 private:
     SdlPlatform();
