@@ -12,6 +12,7 @@
 #include "game/enemies/moveleftandright.h"
 #include "game/enemies/rotation.h"
 #include "game/common/backdrop.h"
+#include "game/hud/hud.h"
 #include "game/menus/buttons.h"
 #include "game/menus/levelsbutton.h"
 #include "game/menus/menu.h"
@@ -50,6 +51,7 @@ void register_behaviours(engine::BehaviourRegistry& r) {
     r.add<Levelsbutton>("Levelsbutton");
     r.add<LinkClick5>("LinkClick5");
     r.add<Popup>("Popup");
+    r.add<Hud>("Hud");
     r.add<Settingspanel>("Settingspanel");
     r.add<Managelevel>("Managelevel");
     r.add<Enemybox>("Enemybox");
