@@ -17,6 +17,8 @@
 #include "game/menus/levelsbutton.h"
 #include "game/menus/menu.h"
 #include "game/menus/popup.h"
+#include "game/menus/resultextras.h"
+#include "game/menus/shipinfo.h"
 #include "game/menus/settingspanel.h"
 #include "game/player/move.h"
 #include "game/player/player.h"
@@ -52,6 +54,8 @@ void register_behaviours(engine::BehaviourRegistry& r) {
     r.add<LinkClick5>("LinkClick5");
     r.add<Popup>("Popup");
     r.add<Hud>("Hud");
+    r.add<Resultextras>("Resultextras");
+    r.add<Shipinfo>("Shipinfo");
     r.add<Settingspanel>("Settingspanel");
     r.add<Managelevel>("Managelevel");
     r.add<Enemybox>("Enemybox");

@@ -1,5 +1,6 @@
 #include "game/menus/buttons.h"
 #include "game/menus/menu.h"
+#include "game/menus/shipinfo.h"
 #include "game/state/manage.h"
 
 namespace game {
@@ -144,7 +145,10 @@ void Buttons::Selectplayer() {
         if (game::Menu* menu = Menu.get()) menu->ShowSelectplayer();
         return;
     }
-    if (m.Gem < Gem) return;
+    if (m.Gem < Gem) {
+        if (auto* info = object().get<Shipinfo>()) info->Refuse();  // the purchase is still refused
+        return;
+    }
     m.Gem = gems_after(m.Gem, -static_cast<long long>(Gem));
     m.Savegem();
     if (game::Menu* menu = Menu.get()) menu->ShowGem();
