@@ -5,8 +5,9 @@
 
 namespace engine {
 
-/// Sound through SDL_mixer: one mixer channel per playing source, 32 in all. Without a sound
-/// device (or with sound switched off) every call is a quiet no-op, so the game runs the same.
+/// Sound through an SDL audio device fed by the engine's Mixer (32 voices and a limiter on the
+/// final mix). Without a sound device (or with sound switched off) every call is a quiet no-op,
+/// so the game runs the same.
 class SdlAudio : public AudioService {
 public:
     explicit SdlAudio(bool enabled);
@@ -18,13 +19,14 @@ public:
     bool active() const;
 
     void load_clip(ClipId id, const Clip& clip) override;
-    /// Restarts `source`; when every channel is busy the oldest one-shot sound makes room
+    /// Restarts `source`; when every voice is busy the oldest one-shot sound makes room
     /// (loops are never cut off for a new sound).
     void play(uint64_t source, ClipId clip, float volume, bool loop) override;
     void stop(uint64_t source) override;
-    /// The mixer cannot change speed: 0 pauses the source, anything above resumes it.
+    /// Pitch 0 pauses the source, anything above resumes it (speed does not change).
     void set_pitch(uint64_t source, float pitch) override;
     void set_master_volume(float v) override;
+    void set_bus_gains(float music, float effects) override;
 
 private:
     struct Impl;

@@ -1,0 +1,115 @@
+#include "engine/audio/mixer.h"
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+Limiter::Limiter(float ceiling, float release, int rate)
+    : ceiling_(ceiling), recover_(1.0f - std::exp(-1.0f / (std::max(release, 0.001f) * float(rate)))) {}
+
+void Limiter::process(float* s, size_t frames) {
+    for (size_t i = 0; i < frames; ++i) {
+        float peak = std::max(std::fabs(s[2 * i]), std::fabs(s[2 * i + 1]));
+        // Down at once when a sample would pass the ceiling, back up slowly, so the gain rides
+        // on loud moments instead of chopping each wave.
+        float g = gain_ + (1.0f - gain_) * recover_;
+        gain_ = peak * g > ceiling_ ? ceiling_ / peak : g;
+        s[2 * i] *= gain_;
+        s[2 * i + 1] *= gain_;
+    }
+}
+
+Compressor::Compressor(float threshold, float ratio, int rate)
+    : threshold_(threshold),
+      slope_(1.0f - 1.0f / std::max(ratio, 1.0f)),
+      attack_(1.0f - std::exp(-1.0f / (0.02f * float(rate)))),
+      release_(1.0f - std::exp(-1.0f / (0.3f * float(rate)))) {}
+
+void Compressor::process(float* s, size_t frames) {
+    const float t2 = threshold_ * threshold_;
+    for (size_t i = 0; i < frames; ++i) {
+        float p = 0.5f * (s[2 * i] * s[2 * i] + s[2 * i + 1] * s[2 * i + 1]);
+        power_ += (p - power_) * (p > power_ ? attack_ : release_);
+        if (power_ <= t2) continue;
+        // gain = (threshold / rms) ^ slope, from the mean square without a square root
+        float g = std::pow(t2 / power_, 0.5f * slope_);
+        s[2 * i] *= g;
+        s[2 * i + 1] *= g;
+    }
+}
+
+Mixer::Mixer(int device_rate)
+    : step_(double(kAudioRate) / double(std::max(1, device_rate))), compressor_(0.14f, 3.0f, device_rate),
+      limiter_(0.7f, 0.25f, device_rate) {}
+
+void Mixer::load_clip(ClipId id, const Clip& clip) {
+    if (id == 0) return;
+    if (clips_.size() <= id) clips_.resize(id + 1);
+    for (Voice& v : voices_)
+        if (v.live && v.clip == id) v.live = false;  // nothing plays on from a replaced clip
+    std::vector<float>& c = clips_[id];
+    c.resize(clip.samples.size());
+    for (size_t i = 0; i < c.size(); ++i) c[i] = float(clip.samples[i]) / 32768.0f;
+}
+
+Mixer::Voice* Mixer::find(uint64_t source) {
+    for (Voice& v : voices_)
+        if (v.live && v.source == source) return &v;
+    return nullptr;
+}
+
+void Mixer::play(uint64_t source, ClipId clip, float volume, bool loop) {
+    if (Voice* old = find(source)) old->live = false;
+    if (clip == 0 || clip >= clips_.size() || clips_[clip].empty()) return;
+    Voice* slot = nullptr;
+    for (Voice& v : voices_)
+        if (!v.live) { slot = &v; break; }
+    if (!slot)
+        for (Voice& v : voices_)
+            if (!v.loop && (!slot || v.started < slot->started)) slot = &v;
+    if (!slot) return;  // every voice holds a loop: the new sound is the one dropped
+    *slot = Voice{true, source, next_start_++, clip, 0.0, std::clamp(volume, 0.0f, 1.0f), loop, false};
+}
+
+void Mixer::stop(uint64_t source) {
+    if (Voice* v = find(source)) v->live = false;
+}
+
+void Mixer::set_paused(uint64_t source, bool paused) {
+    if (Voice* v = find(source)) v->paused = paused;
+}
+
+size_t Mixer::playing() const {
+    size_t n = 0;
+    for (const Voice& v : voices_) n += v.live ? 1 : 0;
+    return n;
+}
+
+void Mixer::mix(int16_t* out, size_t frames) {
+    buffer_.assign(frames * 2, 0.0f);
+    for (Voice& v : voices_) {
+        if (!v.live || v.paused) continue;
+        const std::vector<float>& c = clips_[v.clip];
+        const double len = double(c.size());
+        float g = v.volume * (v.loop ? music_ : effects_) * master_;
+        for (size_t i = 0; i < frames; ++i) {
+            if (v.pos >= len) {
+                if (!v.loop) { v.live = false; break; }
+                v.pos = std::fmod(v.pos, len);
+            }
+            size_t k = size_t(v.pos);
+            float frac = float(v.pos - double(k));
+            float next = k + 1 < c.size() ? c[k + 1] : (v.loop ? c[0] : 0.0f);
+            float x = (c[k] + (next - c[k]) * frac) * g;
+            buffer_[2 * i] += x;
+            buffer_[2 * i + 1] += x;
+            v.pos += step_;
+        }
+    }
+    compressor_.process(buffer_.data(), frames);
+    limiter_.process(buffer_.data(), frames);
+    for (size_t i = 0; i < frames * 2; ++i)
+        out[i] = int16_t(std::lround(std::clamp(buffer_[i], -1.0f, 1.0f) * 32767.0f));
+}
+
+}  // namespace engine
