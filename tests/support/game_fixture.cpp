@@ -61,7 +61,7 @@ const ContentDb& TempContent::db(const BehaviourRegistry* registry) {
 Game::Game(const ContentDb& db, uint64_t seed, std::unique_ptr<Settings> s)
     : settings(s ? std::move(s) : std::make_unique<Settings>()) {
     for (ClipId id = 1; id < db.clips.size(); ++id) audio.load_clip(id, db.clips[id]);
-    EngineServices services{&audio, &ads, &links, settings.get()};
+    EngineServices services{&audio, &ads, &links, settings.get(), &preferences};
     session_ = std::make_unique<app::Session>(db, services, seed);
 }
 

@@ -61,6 +61,8 @@ public:
     engine::RecordingAds ads;
     engine::RecordingLinks links;
     std::unique_ptr<engine::Settings> settings;
+    /// The player's preferences, in memory and fresh for each game.
+    engine::Settings preferences;
 
 private:
     std::unique_ptr<app::Session> session_;
