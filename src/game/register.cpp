@@ -14,6 +14,7 @@
 #include "game/common/backdrop.h"
 #include "game/hud/hud.h"
 #include "game/menus/buttons.h"
+#include "game/menus/levelmark.h"
 #include "game/menus/levelsbutton.h"
 #include "game/menus/menu.h"
 #include "game/menus/popup.h"
@@ -56,6 +57,7 @@ void register_behaviours(engine::BehaviourRegistry& r) {
     r.add<Hud>("Hud");
     r.add<Resultextras>("Resultextras");
     r.add<Shipinfo>("Shipinfo");
+    r.add<Levelmark>("Levelmark");
     r.add<Settingspanel>("Settingspanel");
     r.add<Managelevel>("Managelevel");
     r.add<Enemybox>("Enemybox");

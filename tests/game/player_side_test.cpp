@@ -320,3 +320,25 @@ TEST(Content, NoTextIsSmallerThanTwelveSpOnAPhone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LevelSelect, ClearedLevelsAreTickedBossLevelsMarkedAndTheHighestGlows) {
+    for (int lock : {1, 12, 31}) {
+        SCOPED_TRACE(lock);
+        auto settings = std::make_unique<Settings>();
+        settings->set("Lock", lock);
+        Game g(real_content(), 1, std::move(settings));
+        to_menu(g);
+        g.tap("Levels-button");
+        g.frames(1);
+        for (int n = 1; n <= 30; ++n) {
+            std::string k = std::to_string(n);
+            EXPECT_EQ(g.find("Level-cleared-" + k) != nullptr, n < lock) << n;
+            EXPECT_EQ(g.find("Level-glow-" + k) != nullptr, n == std::min(lock, 30)) << n;
+            EXPECT_EQ(g.find("Level-boss-" + k) != nullptr, n % 5 == 0 && n >= 10) << n;
+        }
+    }
+}
+
+}  // namespace
