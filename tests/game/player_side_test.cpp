@@ -342,3 +342,32 @@ TEST(LevelSelect, ClearedLevelsAreTickedBossLevelsMarkedAndTheHighestGlows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Screens, EachNewPanelShowsItsText) {
+    struct Case { const char* what; std::vector<std::string> taps; bool in_level; std::vector<const char*> texts; };
+    const Case cases[] = {
+        {"main-menu settings", {"Settings-button"}, false,
+         {"SETTINGS", "MUSIC", "EFFECTS", "SCREEN SHAKE", "VIBRATION", "RELATIVE STEERING", "LEFT-HANDED", "FULL SCREEN",
+          "80%", "100%", "ON", "OFF", "DONE"}},
+        {"pause menu", {"Pause-button"}, true, {"PAUSED", "RESUME", "SETTINGS", "HOME"}},
+        {"pause-menu settings", {"Pause-button", "Settings-button"}, true, {"SETTINGS", "MUSIC", "DONE"}},
+        {"quit question", {"Quit-ask"}, false, {"LEAVE NOVALINE?", "QUIT", "STAY"}},
+        {"ship select", {"Select-player-button", "Ship-button-5"}, false, {"Not enough gems", "Bars: speed, armour, fire rate."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Game g;
+        if (c.in_level) ASSERT_TRUE(to_level(g, 1));
+        else to_menu(g);
+        for (const std::string& t : c.taps) {
+            g.tap(t);
+            g.frames(1);
+        }
+        std::string shown = screen_text(g);
+        for (const char* t : c.texts) EXPECT_NE(shown.find("|" + std::string(t) + "|"), std::string::npos) << t << " in " << shown;
+    }
+}
+
+}  // namespace
