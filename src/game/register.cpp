@@ -17,6 +17,7 @@
 #include "game/menus/levelmark.h"
 #include "game/menus/levelsbutton.h"
 #include "game/menus/menu.h"
+#include "game/menus/openpanel.h"
 #include "game/menus/popup.h"
 #include "game/menus/resultextras.h"
 #include "game/menus/shipinfo.h"
@@ -54,6 +55,7 @@ void register_behaviours(engine::BehaviourRegistry& r) {
     r.add<Levelsbutton>("Levelsbutton");
     r.add<LinkClick5>("LinkClick5");
     r.add<Popup>("Popup");
+    r.add<Openpanel>("Openpanel");
     r.add<Hud>("Hud");
     r.add<Resultextras>("Resultextras");
     r.add<Shipinfo>("Shipinfo");

@@ -42,7 +42,9 @@ TEST(Limiter, PassesQuietSoundAndHoldsLoudSumsUnderTheCeiling) {
         std::vector<int16_t> out(2 * 2048);
         m.mix(out.data(), 2048);
         EXPECT_LE(peak(out), int16_t(0.7f * 32767.0f) + 1);
-        if (c.untouched) EXPECT_NEAR(peak(out), c.voices * c.amplitude * 32767.0f, 0.02f * 32767.0f);
+        if (c.untouched) {
+            EXPECT_NEAR(peak(out), c.voices * c.amplitude * 32767.0f, 0.02f * 32767.0f);
+        }
     }
 }
 

@@ -316,7 +316,9 @@ TEST(Content, NoTextIsSmallerThanTwelveSpOnAPhone) {
     for (const auto* set : {&real_content().scenes, &real_content().templates})
         for (const auto& prefab : *set)
             for (const PrefabNode& n : prefab->nodes)
-                if (n.text) EXPECT_GE(n.text->size * n.scale.y, 18.0f) << prefab->name << " " << name_text(n.name);
+                if (n.text) {
+                    EXPECT_GE(n.text->size * n.scale.y, 18.0f) << prefab->name << " " << name_text(n.name);
+                }
 }
 
 }  // namespace
