@@ -11,6 +11,7 @@
 #include <sstream>
 #include "app/quote_input.h"
 #include "app/session.h"
+#include "engine/ui/key_names.h"
 
 namespace app {
 
@@ -32,17 +33,29 @@ const char* event_word(InputEvent::Kind k) {
     case InputEvent::Kind::FocusLost: return "focus-lost";
     case InputEvent::Kind::FocusGained: return "focus-gained";
     case InputEvent::Kind::Quit: return "quit";
+    case InputEvent::Kind::KeyDown: return "key-down";
+    case InputEvent::Kind::KeyUp: return "key-up";
+    case InputEvent::Kind::PadDown: return "pad-down";
+    case InputEvent::Kind::PadUp: return "pad-up";
+    case InputEvent::Kind::PadStick: return "pad-stick";
+    case InputEvent::Kind::PadAdded: return "pad-added";
+    case InputEvent::Kind::PadRemoved: return "pad-removed";
     }
     return nullptr;
 }
 
 bool has_position(InputEvent::Kind k) {
-    return k == InputEvent::Kind::PointerDown || k == InputEvent::Kind::PointerMove || k == InputEvent::Kind::PointerUp;
+    return k == InputEvent::Kind::PointerDown || k == InputEvent::Kind::PointerMove || k == InputEvent::Kind::PointerUp ||
+           k == InputEvent::Kind::PadStick;
 }
 
+bool is_key(InputEvent::Kind k) { return k == InputEvent::Kind::KeyDown || k == InputEvent::Kind::KeyUp; }
+bool is_pad_button(InputEvent::Kind k) { return k == InputEvent::Kind::PadDown || k == InputEvent::Kind::PadUp; }
+
 bool event_kind(const std::string& word, InputEvent::Kind& out) {
-    for (InputEvent::Kind k : {InputEvent::Kind::PointerDown, InputEvent::Kind::PointerMove, InputEvent::Kind::PointerUp,
-                               InputEvent::Kind::FocusLost, InputEvent::Kind::FocusGained, InputEvent::Kind::Quit}) {
+    using K = InputEvent::Kind;
+    for (K k : {K::PointerDown, K::PointerMove, K::PointerUp, K::FocusLost, K::FocusGained, K::Quit, K::KeyDown, K::KeyUp,
+                K::PadDown, K::PadUp, K::PadStick, K::PadAdded, K::PadRemoved}) {
         if (word == event_word(k)) { out = k; return true; }
     }
     return false;
@@ -158,6 +171,11 @@ bool parse_replay(const std::string& text, const std::string& path, Replay& out,
                 std::string xs, ys;
                 w >> xs >> ys;
                 if (!finite_float(xs, e.event.pos.x) || !finite_float(ys, e.event.pos.y)) return fail(verb + " needs x and y");
+            } else if (is_key(e.event.kind) || is_pad_button(e.event.kind)) {
+                std::string name;
+                w >> name;
+                bool known = is_key(e.event.kind) ? engine::key_from_name(name, e.event) : engine::pad_from_name(name, e.event.pad);
+                if (!known) return fail(verb + " needs a key or button name, got " + quote_input(name));
             }
         } else {
             return fail("unknown input " + quote_input(verb));
@@ -247,13 +265,19 @@ void ReplayWriter::frame(uint64_t frame, float dt, std::span<const std::string> 
     for (const InputEvent& e : events) {
         const char* word = event_word(e.kind);
         if (!word) continue;
-        if (has_position(e.kind)) {
+        if (e.kind == InputEvent::Kind::PadStick) {
+            std::fprintf(file_, "%llu %s %.9g %.9g\n", f, word, double(e.pos.x), double(e.pos.y));
+        } else if (has_position(e.kind)) {
             // A move to where the pointer already is changes nothing (a held finger sends them
             // every frame), so it is left out.
             if (e.kind == InputEvent::Kind::PointerMove && have_pointer_ && e.pos.x == pointer_.x && e.pos.y == pointer_.y) continue;
             have_pointer_ = true;
             pointer_ = e.pos;
             std::fprintf(file_, "%llu %s %.9g %.9g\n", f, word, double(e.pos.x), double(e.pos.y));
+        } else if (is_key(e.kind)) {
+            std::fprintf(file_, "%llu %s %s\n", f, word, engine::key_name(e).c_str());
+        } else if (is_pad_button(e.kind)) {
+            std::fprintf(file_, "%llu %s %s\n", f, word, engine::pad_name(e.pad));
         } else {
             std::fprintf(file_, "%llu %s\n", f, word);
         }

@@ -48,6 +48,12 @@ TEST(ReplayFormat, WhatIsWrittenReadsBackBitForBit) {
     const InputEvent same{InputEvent::Kind::PointerMove, {270.123456f, 0.1f}};
     const InputEvent move{InputEvent::Kind::PointerMove, {-3.5f, 959.99994f}};
     const InputEvent lost{InputEvent::Kind::FocusLost};
+    InputEvent key{InputEvent::Kind::KeyDown};
+    key.key = engine::Key::Enter;
+    key.alt = true;
+    InputEvent pad{InputEvent::Kind::PadUp};
+    pad.pad = engine::PadButton::Start;
+    const InputEvent stick{InputEvent::Kind::PadStick, {0.25f, -1}};
     {
         app::ReplayWriter w;
         std::string error;
@@ -58,6 +64,7 @@ TEST(ReplayFormat, WhatIsWrittenReadsBackBitForBit) {
         w.frame(1, odd_dt, taps, std::vector<InputEvent>{same, move});  // the move to where it is drops out
         w.frame(2, odd_dt, {}, {});                                     // nothing new: no line
         w.frame(3, tiny_dt, {}, std::vector<InputEvent>{lost});
+        w.frame(4, tiny_dt, {}, std::vector<InputEvent>{key, pad, stick});
         w.end(9);
     }
     Replay r;
@@ -70,7 +77,7 @@ TEST(ReplayFormat, WhatIsWrittenReadsBackBitForBit) {
     EXPECT_EQ(r.start.stored, start.stored);
     EXPECT_TRUE(r.ended);
     EXPECT_EQ(r.frames, 9u);
-    ASSERT_EQ(r.entries.size(), 6u);
+    ASSERT_EQ(r.entries.size(), 9u);
     EXPECT_EQ(r.entries[0].kind, ReplayEntry::Kind::Step);
     EXPECT_EQ(r.entries[0].dt, odd_dt);
     EXPECT_EQ(r.entries[1].event.pos.x, down.pos.x);
@@ -81,6 +88,11 @@ TEST(ReplayFormat, WhatIsWrittenReadsBackBitForBit) {
     EXPECT_EQ(r.entries[4].frame, 3u);
     EXPECT_EQ(r.entries[4].dt, tiny_dt);
     EXPECT_EQ(r.entries[5].event.kind, InputEvent::Kind::FocusLost);
+    EXPECT_EQ(r.entries[6].event.key, engine::Key::Enter);
+    EXPECT_TRUE(r.entries[6].event.alt);
+    EXPECT_EQ(r.entries[7].event.pad, engine::PadButton::Start);
+    EXPECT_EQ(r.entries[7].event.kind, InputEvent::Kind::PadUp);
+    EXPECT_EQ(r.entries[8].event.pos.x, 0.25f);
 }
 
 TEST(ReplayFormat, FilesThatAreNotGoodReplaysAreRefusedWithTheirLine) {

@@ -48,3 +48,23 @@ bool pad_from_name(std::string_view name, PadButton& out) {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+std::string key_name(const InputEvent& e) {
+    for (const KeyName& k : kKeys) {
+        if (k.key != e.key) continue;
+        std::string n = k.name;
+        n[0] = char(std::toupper(static_cast<unsigned char>(n[0])));
+        return std::string(e.alt ? "Alt+" : "") + (e.shift ? "Shift+" : "") + n;
+    }
+    return "";
+}
+
+const char* pad_name(PadButton b) {
+    for (const PadName& p : kPads)
+        if (p.button == b) return p.name;
+    return "";
+}
+
+}  // namespace engine
