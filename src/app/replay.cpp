@@ -103,7 +103,7 @@ bool parse_replay(const std::string& text, const std::string& path, Replay& out,
             continue;
         }
         std::string extra;
-        if (first == "seed" || first == "content" || first == "start" || first == "stored") {
+        if (first == "seed" || first == "content" || first == "start" || first == "stored" || first == "preference") {
             if (started) return fail(quote_input(first) + " after the input has begun");
             if (first == "seed") {
                 std::string v;
@@ -128,6 +128,13 @@ bool parse_replay(const std::string& text, const std::string& path, Replay& out,
                 } else {
                     return fail("start wants \"menu\" or \"level N ship K\"");
                 }
+            } else if (first == "preference") {
+                std::string key, v;
+                int value = 0;
+                w >> key >> v;
+                if (key.empty() || !whole(v, value) || !preference_ok(key, value))
+                    return fail("preference wants a key and a whole number the game can use");
+                out.start.preferences.emplace_back(key, value);
             } else {
                 std::string key, v;
                 int value = 0;
@@ -245,6 +252,7 @@ void ReplayWriter::begin(const ReplayStart& s) {
     if (s.direct) std::fprintf(file_, "start level %d ship %d\n", s.level, s.ship);
     else std::fprintf(file_, "start menu\n");
     for (auto& [key, value] : s.stored) std::fprintf(file_, "stored %s %d\n", key.c_str(), value);
+    for (auto& [key, value] : s.preferences) std::fprintf(file_, "preference %s %d\n", key.c_str(), value);
     if (std::fflush(file_) != 0) close();
 }
 

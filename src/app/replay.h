@@ -6,6 +6,7 @@
 //   content 9f3c2a71d04be6e8
 //   start level 3 ship 0          (or: start menu)
 //   stored Gem 25
+//   preference RelativeSteering 1   (the player's options that change how input plays)
 //   0 step 0.0166666675           (the frame step from this frame on, until the next step line)
 //   12 tap Pause-button
 //   40 down 270 800               (down, move, up x y; focus-lost; focus-gained; quit)
@@ -33,6 +34,7 @@ struct ReplayStart {
     int ship = 0;         ///< direct starts: 0 = the stored one
     std::string content;  ///< fingerprint of the content it ran on ("" = unknown)
     std::vector<std::pair<std::string, int>> stored;  ///< the stored values the run began with
+    std::vector<std::pair<std::string, int>> preferences;  ///< the options it began with
 };
 
 /// One input of one frame, in the order the frame saw it.

@@ -152,8 +152,11 @@ int run(const Options& o) {
     // A replay brings the stored values it began with and never touches the real ones.
     std::string settings_path = replaying ? "" : o.settings.empty() ? Settings::default_path() : o.settings;
     Settings settings = settings_path.empty() ? Settings() : Settings(settings_path, stored_value_ok);
+    std::string preferences_file = preferences_path(settings_path);
+    Settings preferences = preferences_file.empty() ? Settings() : Settings(preferences_file, preference_ok);
     if (replaying) {
         for (auto& [key, value] : replay.start.stored) settings.set(key, value);
+        for (auto& [key, value] : replay.start.preferences) preferences.set(key, value);
         start = replay.start;
     } else {
         start.seed = o.seed;
@@ -162,12 +165,12 @@ int run(const Options& o) {
         start.ship = o.ship;
         for (const std::string& key : stored_keys())
             if (settings.has(key)) start.stored.emplace_back(key, settings.get(key, 0));
+        for (const std::string& key : play_preference_keys())
+            if (preferences.has(key)) start.preferences.emplace_back(key, preferences.get(key, 0));
     }
     DesktopAds ads;
     DesktopLinks links;
     NullAudio silent;  // headless: nothing listens, so nothing is recorded either
-    std::string preferences_file = preferences_path(settings_path);
-    Settings preferences = preferences_file.empty() ? Settings() : Settings(preferences_file, preference_ok);
     EngineServices services{o.headless ? static_cast<AudioService*>(&silent) : &platform->audio(), &ads, &links, &settings,
                             &preferences};
     Session session(db, services, start.seed);

@@ -37,6 +37,15 @@ bool stored_value_ok(const std::string& key, int v) {
 
 bool preference_ok(const std::string& key, int v) { return game::prefs::valid(key, v); }
 
+const std::vector<std::string>& play_preference_keys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> k;
+        for (const game::prefs::Pref& p : game::prefs::kAll) k.emplace_back(p.key);
+        return k;
+    }();
+    return keys;
+}
+
 Session::Session(const ContentDb& db, EngineServices services, uint64_t seed)
     : engine_(db, registry(), services, seed) {}
 

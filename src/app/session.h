@@ -19,6 +19,8 @@ const std::vector<std::string>& stored_keys();
 bool stored_value_ok(const std::string& key, int value);
 /// Whether a stored preference is one the game can use.
 bool preference_ok(const std::string& key, int value);
+/// The preferences a replay brings along: the options (not the best scores).
+const std::vector<std::string>& play_preference_keys();
 
 /// One run of the game on top of an engine: boot, direct level starts, reports.
 class Session {

@@ -14,6 +14,7 @@ TEST(Replay, RecordedRunsReplayToTheSameReport) {
     struct Case {
         const char* what;
         std::string env, args, script, stored, outcome;
+        std::string preferences = "";
     };
     const Case cases[] = {
         {"a won level 1, flown by the autopilot", "", "--headless --level 1 --ship 3 --seed 7 --autopilot --seconds 600", "", "", "won"},
@@ -27,6 +28,9 @@ TEST(Replay, RecordedRunsReplayToTheSameReport) {
          "3 key Left down\n4.5 key Left up\n5 pad stick 0.8 -0.5\n6 pad stick 0 0\n7 key P\n8 key Escape\n9 pad start\n"
          "10 pad b\n11 key Alt+Enter\n",
          "", "running"},
+        // Relative steering changes where a drag takes the ship: the replay brings the option.
+        {"a drag with relative steering", "", "--headless --level 2 --seconds 8",
+         "3 press 270 200\n4 move 100 150\n6 move 400 100\n7 release\n", "", "running", R"({"RelativeSteering": 1})"},
         // A window steps by the clock, a different step every frame.
         {"a window run", "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ", "--level 2 --seed 3 --autopilot --seconds 3", "", "",
          "running"},
@@ -35,6 +39,7 @@ TEST(Replay, RecordedRunsReplayToTheSameReport) {
         SCOPED_TRACE(c.what);
         Program p;
         if (!c.stored.empty()) p.write("settings.json", c.stored);
+        if (!c.preferences.empty()) p.write("preferences.json", c.preferences);
         std::string args = c.args + " --report --settings " + p.arg("settings.json") + " --record " + p.arg("run.replay");
         if (!c.script.empty()) {
             p.write("script.txt", c.script);
