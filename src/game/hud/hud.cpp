@@ -15,7 +15,7 @@ using namespace engine;
 
 namespace {
 
-constexpr float kBossScan = 0.25f;  // seconds between looks for a boss while there is none
+constexpr float kBossScan = 0.1f;   // seconds between looks for a boss while there is none
 
 /// A boss's remaining health 0..1 and whether its death chain has begun; false if `o` is
 /// not a boss.
