@@ -15,12 +15,13 @@ void Move::start() {
 }
 
 void Move::on_drag() {
+    if (!pointer_drag_) relative_ = prefs::on(prefs::RelativeSteering);  // once per drag, not per frame
     pointer_drag_ = true;
     steering_.end_hold();
     Manage->Move = true;
     Vec2 p = pointer_position();
     Vec3 under = screen_to_world({p.x, p.y, -6});
-    set_position(object(), prefs::on(prefs::RelativeSteering) ? steering_.drag(under, Manage->Myplayer.get()) : under);
+    set_position(object(), relative_ ? steering_.drag(under, Manage->Myplayer.get()) : under);
     if (Boxcolider) Boxcolider->enabled = false;
 }
 

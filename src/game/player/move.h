@@ -28,6 +28,7 @@ private:
     void rest();
     Steering steering_;
     bool pointer_drag_ = false;
+    bool relative_ = false;
 };
 
 }  // namespace game
