@@ -92,11 +92,14 @@ TEST(SettingsOnABadDisk, AReadOnlyFolderOrAFullDiskKeepsTheRunsProgressAndSaysSo
         EXPECT_EQ(report["outcome"], "won") << c.what;
         EXPECT_EQ(report["lock"], 2) << c.what << ": the win counts for the rest of the run";
         EXPECT_EQ(report["gem"], 35) << c.what;
-        EXPECT_EQ(count(r.err, "cannot save settings"), 1u) << c.what << ":\n" << r.err;
+        // Once for the progress, and at most once for the preferences (a best score, the hint).
+        EXPECT_EQ(count(r.err, "cannot save settings to " + (dir / "settings.json").string()), 1u) << c.what << ":\n" << r.err;
+        EXPECT_LE(count(r.err, "cannot save settings to " + (dir / "preferences.json").string()), 1u) << c.what << ":\n" << r.err;
         std::ifstream in(dir / "settings.json");
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), stored) << c.what << ": the old file is as it was";
         size_t files = 0;
-        for (auto& e : fs::directory_iterator(dir)) files += e.path().filename().string().rfind("settings.json.", 0) == 0;
+        for (auto& e : fs::directory_iterator(dir))
+            for (const char* own : {"settings.json.", "preferences"}) files += e.path().filename().string().rfind(own, 0) == 0;
         EXPECT_EQ(files, 0u) << c.what << ": no temporary, backup or set-aside file is left behind";
         fs::remove_all(dir);
     }
