@@ -373,3 +373,18 @@ TEST(Screens, EachNewPanelShowsItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SettingsPanel, AFullScreenKeyWhileTheSettingsAreOpenShowsAtOnce) {
+    Game g;
+    to_menu(g);
+    g.tap("Settings-button");
+    g.frames(1);
+    EXPECT_EQ(text_of(g, "Fullscreen-value"), "OFF");
+    g.preferences.set("Fullscreen", 1);  // as the app does for F11
+    g.frames(1);
+    EXPECT_EQ(text_of(g, "Fullscreen-value"), "ON");
+}
+
+}  // namespace

@@ -37,6 +37,8 @@ public:
         o("Togglefullscreen", [this] { Togglefullscreen(); });
     }
 
+    /// Keeps the labels true while open (F11 changes full screen from outside the panel).
+    void update() override { Show(); }
     void Open();
     void Close();
     /// The volumes step down by a quarter per press and wrap from off back to full.
