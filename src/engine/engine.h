@@ -136,6 +136,8 @@ private:
     void ui_phase();
     bool focusable(const GameObject& o) const;
     void move_focus(Vec2 dir);
+    void set_focus(Handle h);
+    void keep_focus();
     void append_focus_ring(DrawList& out);
     GameObject* hit_button(Vec2 screen);
     GameObject* hit_draggable(Vec2 screen);
@@ -173,6 +175,7 @@ private:
 
     UiInput ui_input_;
     Handle focus_{};
+    std::vector<Handle> focus_history_;  ///< buttons the ring was on, oldest first
     bool focus_visible_ = false;
     bool steer_claimed_ = false;  ///< by a behaviour in the last update phase
     float shake_strength_ = 0, shake_left_ = 0, shake_length_ = 0;

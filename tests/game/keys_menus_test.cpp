@@ -105,12 +105,13 @@ TEST(Keys, TheFocusRingWalksTheMenuInPanelOrderAndByDirection) {
     press(g, Key::Down);
     press(g, Key::Enter);
     ASSERT_TRUE(g.find("Players-panel")) << "confirm pressed the focused SHIPS button";
-    press(g, Key::Down);
-    EXPECT_EQ(focused(g), "Ship-button-1");
+    EXPECT_EQ(focused(g), "Ship-button-1") << "the ring moves into the panel by itself";
     press(g, Key::Right);
     EXPECT_EQ(focused(g), "Ship-button-2");
     press(g, Key::Down);
     EXPECT_EQ(focused(g), "Ship-button-4") << "down goes to the nearest tile below, not the next in the list";
+    press(g, Key::Escape);
+    EXPECT_EQ(focused(g), "Select-player-button") << "and back to the button that opened the panel";
 }
 
 TEST(Keys, HeldDirectionsSteerTheShipAndDoNotWalkTheFocusRing) {

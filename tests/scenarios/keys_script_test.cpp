@@ -57,7 +57,8 @@ public:
 
 TEST(KeysScript, KeysAloneAndAPadAloneGoFromBootToALevelAndBackAndQuit) {
     // The same walk twice: focus PLAY and press it; in the level pause, walk the pause menu to
-    // HOME and press it; on the main menu go back, which asks, and answer QUIT.
+    // HOME and press it; on the main menu go back, which asks, and answer QUIT (the ring follows
+    // into each new screen by itself once keys are in use).
     struct Case { const char* what; const char* down; const char* press; const char* pause; const char* back; };
     const Case cases[] = {
         {"keyboard", "key Down", "key Enter", "key Escape", "key Escape"},
@@ -74,8 +75,7 @@ TEST(KeysScript, KeysAloneAndAPadAloneGoFromBootToALevelAndBackAndQuit) {
         at(7.5, c.down);   // SETTINGS
         at(7.7, c.down);   // HOME
         at(7.9, c.press);
-        at(9.0, c.back);   // "LEAVE NOVALINE?"
-        at(9.3, c.down);   // QUIT
+        at(9.0, c.back);   // "LEAVE NOVALINE?", the ring already on QUIT
         at(9.5, c.press);
         ProgramDir run;
         json r = run.play(s, 30);

@@ -37,13 +37,35 @@ void Engine::move_focus(Vec2 dir) {
         float score = along + 2.5f * across;
         if (!best || score < best_score) { best = o; best_score = score; }
     }
-    if (best) focus_ = best->self;
+    if (best) set_focus(best->self);
+}
+
+void Engine::set_focus(Handle h) {
+    focus_ = h;
+    if (h.null()) return;
+    std::erase(focus_history_, h);
+    focus_history_.push_back(h);
+    if (focus_history_.size() > 16) focus_history_.erase(focus_history_.begin());
+}
+
+void Engine::keep_focus() {
+    if (!focus_visible_) return;
+    GameObject* cur = world_.get(focus_);
+    if (cur && focusable(*cur)) return;
+    // The ring's button went away (a panel opened or closed): back to the last one used that
+    // is there again, else the first of what is on screen now.
+    for (auto it = focus_history_.rbegin(); it != focus_history_.rend(); ++it)
+        if (GameObject* o = world_.get(*it); o && focusable(*o)) { focus_ = *it; return; }
+    focus_ = {};
+    for (Handle h : world_.order())
+        if (GameObject* o = world_.get(h); o && focusable(*o)) { set_focus(h); return; }
 }
 
 void Engine::ui_phase() {
     const UiActions& a = ui_input_.actions();
     bool steering = steer_claimed_;
     steer_claimed_ = false;
+    keep_focus();
     if (!a.any) return;
 
     for (uint8_t action : {uint8_t(a.back ? Button::OnBack : 0), uint8_t(a.pause ? Button::OnPause : 0)}) {
@@ -69,7 +91,7 @@ void Engine::ui_phase() {
         // The first key shows the ring on the first button in the panel's order.
         focus_ = {};
         for (Handle h : world_.order())
-            if (GameObject* o = world_.get(h); o && focusable(*o)) { focus_ = h; break; }
+            if (GameObject* o = world_.get(h); o && focusable(*o)) { set_focus(h); break; }
         focus_visible_ = !focus_.null();
         return;
     }
@@ -83,7 +105,7 @@ void Engine::ui_phase() {
             if (GameObject* o = world_.get(h); o && focusable(*o)) ring.push_back(h);
         for (size_t i = 0; i < ring.size(); ++i)
             if (ring[i] == focus_) {
-                focus_ = ring[(i + ring.size() + size_t(a.tab > 0 ? 1 : ring.size() - 1)) % ring.size()];
+                set_focus(ring[(i + ring.size() + size_t(a.tab > 0 ? 1 : ring.size() - 1)) % ring.size()]);
                 break;
             }
         return;
