@@ -1,8 +1,10 @@
 # The two commands: `make play` and `make test`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Debian's own python, which sees Debian's python3-matplotlib whatever else is on the PATH.
+DEBIAN_PYTHON ?= $(shell [ -x /usr/bin/python3 ] && echo /usr/bin/python3 || echo python3)
 
-.PHONY: play test build deps bench clean
+.PHONY: play test build deps bench balance clean
 
 deps:
 	@scripts/deps.sh
@@ -19,6 +21,11 @@ test: build
 
 bench: build
 	$(BUILD)/novaline_bench
+
+# The difficulty curve: levels x ships x seeds with both pilot profiles (see docs/balance.md).
+balance: build
+	@scripts/deps.sh balance
+	$(DEBIAN_PYTHON) scripts/balance.py --jobs $(JOBS) $(BALANCE_ARGS)
 
 clean:
 	rm -rf $(BUILD)

@@ -3,6 +3,8 @@
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config nlohmann-json3-dev libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
       libsdl2-ttf-dev libpng-dev fonts-dejavu-core googletest libgtest-dev libbenchmark-dev libbox2d-dev)
+# `scripts/deps.sh balance` adds what the balance tool needs to draw its chart.
+[ "${1:-}" = "balance" ] && pkgs+=(python3 python3-matplotlib)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

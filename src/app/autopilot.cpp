@@ -49,19 +49,92 @@ float hurt(float d, float r) {
     return 0;
 }
 
+/// splitmix64: small, fast and the same on every platform.
+uint64_t next_random(uint64_t& state) {
+    uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+const PilotProfile kProfiles[] = {
+    // Today's pilot: exact positions every frame once a thing has been in sight half a second.
+    {"expert", 10, 0.5f, 0, 0, 0, 0, 0},
+    // A typical player: the eye and hand lag 0.2 s behind the field all the time, the ship
+    // lands about a quarter unit off where it was meant to go, the finger is slower, and
+    // every 15 s or so it comes off the glass for a moment.
+    {"human", 8, 0.3f, 0.2f, 0.25f, 15, 0.25f, 0.7f},
+};
+
 }  // namespace
 
-Autopilot::Autopilot(Session& s)
-    : session_(s),
+bool find_pilot_profile(std::string_view name, PilotProfile& out) {
+    for (const PilotProfile& p : kProfiles) {
+        if (name == p.name) { out = p; return true; }
+    }
+    return false;
+}
+
+const char* pilot_profile_names() { return "expert, human"; }
+
+Autopilot::Autopilot(Session& s, const PilotProfile& p, uint64_t seed)
+    : profile(p), finger_speed(p.finger_speed), reaction(p.reaction), session_(s), rng_(seed ^ 0x5eed91a7ull),
       enemy_(intern("Enemy")), bullet1_(intern("Enemybullet1")), bullet2_(intern("Enemybullet2")),
       rocket_(intern("Enemyrocket")), laser_(intern("Enemylaser")), gun_(intern("Gun")), star_(intern("Star")),
       rocket_pickup_(intern("Rocket")), life_pickup_(intern("Life")) {
     // Room for a busy screen up front, so a steady run does not grow these.
     for (auto* v : {&seen_, &seen_before_}) v->reserve(1024);
-    threats_.reserve(1024);
     near_.reserve(1024);
-    pickups_.reserve(64);
-    foes_.reserve(256);
+    for (Sight& f : sights_) {
+        f.threats.reserve(1024);
+        f.pickups.reserve(64);
+        f.foes.reserve(256);
+    }
+    view_ = &sights_[0];
+}
+
+float Autopilot::wobble() { return float(double(next_random(rng_) >> 11) * (2.0 / 9007199254740991.0) - 1.0); }
+
+const Autopilot::Sight& Autopilot::seen_late() const {
+    double want = sights_[newest_].time - double(profile.delay);
+    const Sight* best = &sights_[newest_];
+    for (size_t i = 1; i < sights_.size(); ++i) {
+        const Sight& f = sights_[(newest_ + sights_.size() - i) % sights_.size()];
+        if (f.time < 0) break;
+        best = &f;
+        if (f.time <= want + 1e-6) break;
+    }
+    return *best;
+}
+
+Vec2 Autopilot::noisy(Vec2 aim) {
+    if (profile.aim_noise <= 0) return aim;
+    double now = session_.engine().game_time();
+    if (now >= aim_redraw_at_) {
+        // A uniform spread of this width has the profile's noise as its standard deviation.
+        float w = profile.aim_noise * 1.7320508f;
+        aim_off_goal_ = {wobble() * w, wobble() * w};
+        aim_redraw_at_ = now + 0.3 + 0.3 * (wobble() + 1) * 0.5;
+    }
+    // The hand drifts to its new error rather than jumping there.
+    aim_off_ = aim_off_ + (aim_off_goal_ - aim_off_) * std::min(1.0f, 6 * session_.engine().dt());
+    return aim + aim_off_;
+}
+
+bool Autopilot::lifting(std::vector<InputEvent>& events) {
+    if (profile.lift_every <= 0) return false;
+    double now = session_.engine().game_time();
+    auto schedule = [&] { lift_at_ = now + profile.lift_every * (1 + 0.5 * wobble()); };
+    if (lift_at_ < 0) schedule();
+    if (now < lift_at_ && now >= lift_until_) return false;
+    if (now >= lift_at_) {
+        float u = (wobble() + 1) * 0.5f;
+        lift_until_ = now + profile.lift_min + (profile.lift_max - profile.lift_min) * u;
+        schedule();
+        if (lift_at_ <= lift_until_) lift_at_ = lift_until_ + profile.lift_every * 0.5;
+    }
+    release(events);
+    return true;
 }
 
 void Autopilot::release(std::vector<InputEvent>& events) {
@@ -78,9 +151,15 @@ void Autopilot::look() {
     double now = e.game_time();
     std::swap(seen_, seen_before_);
     seen_.clear();
-    threats_.clear();
-    pickups_.clear();
-    foes_.clear();
+    newest_ = (newest_ + 1) % sights_.size();
+    Sight& sight = sights_[newest_];
+    sight.time = now;
+    std::vector<Threat>& threats = sight.threats;
+    std::vector<Pickup>& pickups = sight.pickups;
+    std::vector<Foe>& foes = sight.foes;
+    threats.clear();
+    pickups.clear();
+    foes.clear();
     size_t before = 0;
     for (Handle h : w.order()) {
         GameObject* o = w.get(h);
@@ -116,7 +195,7 @@ void Autopilot::look() {
         if (now - since < reaction) continue;  // not noticed yet
 
         if (worth > 0) {
-            pickups_.push_back({centre, vel, worth});
+            pickups.push_back({centre, vel, worth});
             continue;
         }
         if (weight == 0) continue;
@@ -131,9 +210,10 @@ void Autopilot::look() {
             // Short capsules are near enough to circles, which have an exact look-ahead.
             if (float l = length(t.half); l < 0.3f) { t.radius += l; t.half = {}; }
         }
-        threats_.push_back(t);
-        if (foe) foes_.push_back({centre, vel});
+        threats.push_back(t);
+        if (foe) foes.push_back({centre, vel});
     }
+    view_ = &seen_late();
 }
 
 Vec2 Autopilot::goal(Vec2 ship) const {
@@ -141,7 +221,7 @@ Vec2 Autopilot::goal(Vec2 ship) const {
     float best = 1e9f;
     Vec2 g{};
     bool have = false;
-    for (const Pickup& p : pickups_) {
+    for (const Pickup& p : view_->pickups) {
         float reach = length(p.pos - ship) / 8 + 0.15f;
         Vec2 at = p.pos + p.vel * reach;
         if (at.y > kMaxY + 2 || at.y < kMinY) continue;
@@ -152,7 +232,7 @@ Vec2 Autopilot::goal(Vec2 ship) const {
 
     // Else line up under the lowest enemy still well above the ship, leading its motion.
     best = 1e9f;
-    for (const Foe& f : foes_) {
+    for (const Foe& f : view_->foes) {
         if (f.pos.y > 7.5f || f.pos.y < ship.y + 2.5f || std::fabs(f.pos.x) > 5.2f) continue;
         float cost = (f.pos.y - ship.y) + 0.6f * std::fabs(f.pos.x - ship.x);
         if (cost < best) {
@@ -209,7 +289,7 @@ Vec2 Autopilot::plan(Vec2 ship) {
     // Only threats that can come near the ship's reach this horizon are weighed.
     constexpr float kReach = 2.6f;
     near_.clear();
-    for (const Threat& t : threats_) {
+    for (const Threat& t : view_->threats) {
         float when;
         float d = std::sqrt(closest2(t.pos - ship, t.vel, 0, kHorizon, when)) - length(t.half);
         if (d < t.radius + kShipRadius + kMargin + kReach) near_.push_back(t);
@@ -259,6 +339,8 @@ void Autopilot::steer(std::vector<InputEvent>& events) {
     if (!ship || ship->destroyed) {
         release(events);
         seen_.clear();
+        for (Sight& f : sights_) f.time = -1;
+        lift_at_ = lift_until_ = -1;
         return;
     }
     // A new ship (the level was restarted) means the old drag went with the old scene.
@@ -270,8 +352,13 @@ void Autopilot::steer(std::vector<InputEvent>& events) {
         return Vec2{std::clamp(p.x, -4.9f, 4.9f), std::clamp(p.y, -9.8f, 5.0f)};
     };
     if (!held_) {
-        // Wait for the drag target to rest where a press can begin a drag.
+        // Wait for the drag target to rest where a press can begin a drag, and for a lifted
+        // finger to come down again (it keeps watching meanwhile).
         if (!m->Targetposition) return;
+        if (e.game_time() < lift_until_) {
+            if (e.time_scale() == 1.0f) look();
+            return;
+        }
         pointer_ = on_screen({s.x, s.y - 1});
         chosen_ = s;
         ship_key_ = ship->self.key();
@@ -282,7 +369,8 @@ void Autopilot::steer(std::vector<InputEvent>& events) {
     if (e.time_scale() != 1.0f) return;  // paused or lost: the finger rests
 
     look();
-    Vec2 aim = plan(s);
+    if (lifting(events)) return;
+    Vec2 aim = noisy(plan(s));
     Vec2 want = on_screen({aim.x, aim.y - 1});
     Vec2 d = want - pointer_;
     float step = finger_speed * e.dt();

@@ -1,4 +1,5 @@
 #include "app/options.h"
+#include "app/autopilot.h"
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,7 @@ const char* usage() {
            "  --level N --ship K      start straight in a level (N 1..30, K 1..5)\n"
            "  --seed S                random seed (default 1)\n"
            "  --autopilot             a built-in pilot steers by dragging\n"
+           "  --pilot NAME            the autopilot's profile: expert (default) or human\n"
            "  --script FILE           scripted input: '<seconds> tap <name>', '<s> press <x> <y>',\n"
            "                          '<s> move <x> <y>', '<s> release [<x> <y>]', '<s> focus-lost',\n"
            "                          '<s> focus-gained' (x, y in 540x960 screen pixels)\n"
@@ -36,6 +38,7 @@ bool to_int(const char* s, long long lo, long long hi, long long& out) {
 }  // namespace
 
 bool parse_options(int argc, const char* const* argv, Options& o, std::string& error) {
+    bool pilot_given = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](const char* what) -> const char* {
@@ -70,6 +73,16 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
             double d = std::strtod(v, &end);
             if (!end || *end || !std::isfinite(d) || d < 0) { error = std::string("--seconds wants a number >= 0, not \"") + v + "\""; return false; }
             o.seconds = d;
+        } else if (a == "--pilot") {
+            const char* v = value("a pilot profile");
+            if (!v) return false;
+            PilotProfile p;
+            if (!find_pilot_profile(v, p)) {
+                error = std::string("--pilot wants one of ") + pilot_profile_names() + ", not \"" + v + "\"";
+                return false;
+            }
+            o.pilot = v;
+            pilot_given = true;
         } else if (a == "--script") {
             const char* v = value("a file");
             if (!v) return false;
@@ -103,6 +116,10 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
             error = "unknown option \"" + a + "\"";
             return false;
         }
+    }
+    if (pilot_given && !o.autopilot) {
+        error = "--pilot chooses how the autopilot plays; add --autopilot";
+        return false;
     }
     if (!o.replay.empty()) {
         // The replay decides the start and the input; anything that would change them is a mistake.

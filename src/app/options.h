@@ -12,6 +12,7 @@ struct Options {
     uint64_t seed = 1;
     bool seed_given = false;
     bool autopilot = false;
+    std::string pilot = "expert";  ///< the autopilot's profile (see PilotProfile)
     std::string script;
     double seconds = -1;  ///< < 0 = run until quit
     std::string settings;

@@ -188,7 +188,11 @@ int run(const Options& o) {
     bool ok = start.direct ? session.start_level(start.level, start.ship) : session.boot();
     if (!ok) return 1;
     std::unique_ptr<Autopilot> pilot;
-    if (o.autopilot) pilot = std::make_unique<Autopilot>(session);
+    if (o.autopilot) {
+        PilotProfile profile;
+        find_pilot_profile(o.pilot, profile);  // checked with the command line
+        pilot = std::make_unique<Autopilot>(session, profile, start.seed);
+    }
     std::unique_ptr<ReplayFeed> feed;
     if (replaying) feed = std::make_unique<ReplayFeed>(replay);
 
