@@ -89,9 +89,14 @@ KINDS = {
     4: dict(art="enemy_4", life=5, score=20, pat={"Bullet2": "@enemyshots/EnemyBullet2"}, muz=[[0, -0.42]]),
     5: dict(art="enemy_5", life=8, score=30, pat={"Bullet3": "@enemyshots/EnemyBarrage"}, muz=[[0, -0.42]]),
     6: dict(art="enemy_6", life=9, score=40, pat={"Laser": "@enemyshots/EnemyLaser"}, muz=[[0, -0.45]]),
+    # The seeker aims every shot at the ship, wherever it hides.
+    7: dict(art="enemy_7", life=5, score=20, pat={"Bullet": "@enemyshots/GuidedBullet2"}, muz=[[0, -0.4]]),
 }
+# Tier 2 and 3 gunners wear a coloured aura, so a tougher formation reads as one at a glance
+# (a tint on the sprite itself would be undone by the first hit flash).
+AURA = {2: [1.0, 0.45, 0.2, 0.85], 3: [0.75, 0.35, 1.0, 0.9]}
 # tier: extra life, fire interval (None = drawn at random, 2.5 to 4 s)
-TIERS = {1: (0, None), 2: (2, 2.0), 3: (5, 0.8)}
+TIERS = {1: (0, None), 2: (2, 2.2), 3: (4, 1.6)}
 
 def gunner(name, kind, pos, tier, root="Box"):
     k = KINDS[kind]
@@ -103,14 +108,17 @@ def gunner(name, kind, pos, tier, root="Box"):
     if tier == 3 and kind == 2:
         # and their twin guns fire the heavy shot.
         e = {slot: ref.replace("EnemyBullet1", "EnemyBullet2") for slot, ref in e.items()}
+
     e.update({
         "targets": ["#%s-m%d" % (name, i) for i in range(len(k["muz"]))],
-        "Randomfire": shot is None,
+        # Seekers keep a steady beat from the start: their aimed shots are what finds a ship
+        # that never moves.
+        "Randomfire": shot is None and kind != 7,
         "Life": k["life"] + extra * (1 if kind in (1, 2) else 2),
         "Fire": "@effects/Explosion",
         "Score": k["score"] * tier,
         # Barrages last Shottime - 1 and lasers need time to fade, so those keep a longer beat.
-        "Shottime": (max(shot, 2.6) if kind in (5, 6) else shot) if shot else 3,
+        "Shottime": (max(shot, 2.6) if kind in (5, 6) else shot) if shot else (2.0 if kind == 7 else 3),
         "Mymanage": "#" + root,
     })
     return {
@@ -118,7 +126,9 @@ def gunner(name, kind, pos, tier, root="Box"):
         "sprite": {"art": k["art"], "order": 10},
         "collider": {"box": [0.8, 0.8]},
         "behaviours": {"Enemy": e},
-        "children": [{"name": "%s-m%d" % (name, i), "position": m} for i, m in enumerate(k["muz"])],
+        "children": [{"name": "%s-m%d" % (name, i), "position": m} for i, m in enumerate(k["muz"])]
+                    + ([{"name": name + "-aura", "scale": [1.5, 1.5],
+                         "sprite": {"art": "pickup_glow", "order": 9, "color": AURA[tier]}}] if tier in AURA else []),
     }
 
 # Box layouts: list of (kind, x, y-offset above the box root), sweep (PositionX, Speed).
@@ -134,6 +144,16 @@ LAYOUTS = {
                   (3, -2.1, 6.8), (3, 2.1, 6.8), (2, 0, 6.6)], 0.8, 1.2),
     "Armada": ([(1, x, 9.0) for x in (-2.8, -1.4, 0, 1.4, 2.8)] + [(2, x, 7.9) for x in (-2.1, -0.7, 0.7, 2.1)]
                + [(6, -2.8, 6.7), (5, -1.4, 6.7), (3, 0, 6.5), (5, 1.4, 6.7), (6, 2.8, 6.7)], 0.8, 1.0),
+    # Seekers behind a screen of scouts: the first formation that aims.
+    # Its narrow, slow sweep never brings the seekers over the middle of the field.
+    "Seekers": ([(1, x, 7.2) for x in (-2.1, -0.7, 0.7, 2.1)] + [(7, -2.8, 8.4), (7, 2.8, 8.4)], 0.5, 0.7),
+    # Two columns that sweep wide, leaving a lane through the middle.
+    "Columns": ([(k, x, y) for x in (-2.6, 2.6) for k, y in ((7, 8.8), (4, 7.9), (1, 7.0))], 0.5, 0.7),
+    # A V opening downwards, a laser at its point.
+    "Vee": ([(7, -2.8, 8.8), (7, 2.8, 8.8), (3, -2.1, 8.1), (3, 2.1, 8.1), (1, -1.4, 7.4), (1, 1.4, 7.4), (6, 0, 6.8)], 0.5, 0.7),
+    # A crown of seekers round a barrage gunner, for the last levels.
+    "Crown": ([(7, -2.8, 7.6), (2, -1.4, 8.4), (5, 0, 8.9), (2, 1.4, 8.4), (7, 2.8, 7.6), (3, -0.8, 7.2), (3, 0.8, 7.2),
+               (6, -2.2, 6.6), (6, 2.2, 6.6)], 0.5, 0.7),
 }
 
 def box(name, layout, tier):
@@ -202,10 +222,47 @@ def waves(tier):
 for t in (1, 2, 3):
     waves(t)
 
+# ---------- bosses ----------
+# The three hand-made boss boxes (bosses/Boss1Box, Boss2Box, Boss3Box) are the designs; the
+# versions the levels fight are written from them with these values. "single" drops the right
+# turret (and with it the second shotgun muzzle), "scale" shrinks the boss with its muzzles.
+BOSS_VERSIONS = {
+    # name: (design, values of the boss behaviour, sway speed, options)
+    "Boss1Small": ("Boss1Box", {"Life": 80, "Shottime": 3.0, "Score": 250}, 0.8, {"scale": 0.8}),
+    "Boss1": ("Boss1Box", {"Life": 150, "Shottime": 2.4, "Score": 500}, 0.9, {}),
+    "Boss2": ("Boss2Box", {"Life": 190, "Shottime": 3.8, "Score": 800}, 0.7, {"single": True}),
+    "Boss3": ("Boss3Box", {"Life": 230, "Shottime": 3.8, "Score": 1200}, 0.6, {"single": True}),
+    "Boss2Mk2": ("Boss2Box", {"Life": 240, "Shottime": 3.3, "Score": 1400}, 0.9, {}),
+    "Boss3Mk2": ("Boss3Box", {"Life": 290, "Shottime": 3.2, "Score": 2000}, 0.8, {}),
+}
+BOSS_AT = {5: "Boss1Small", 10: "Boss1", 15: "Boss2", 20: "Boss3", 25: "Boss2Mk2", 30: "Boss3Mk2"}
+
+def boss_version(name, design, values, sway, opt):
+    with open(os.path.join(ROOT, "bosses", design + ".json")) as f:
+        d = json.load(f)
+    boss = next(c for c in d["children"] if "tag" in c)
+    kind = next(k for k in boss["behaviours"] if k.startswith("Giant"))
+    b = boss["behaviours"][kind]
+    b.update(values)
+    boss["behaviours"]["Moveleftandright"]["Speed"] = sway
+    if opt.get("scale"):
+        boss["scale"] = [opt["scale"], opt["scale"]]
+    if opt.get("single"):
+        right = b["Gun2"][1:]
+        b["Gun2"] = None
+        b["targets"] = b["targets"][:5]
+        def drop(o):
+            o["children"] = [drop(c) for c in o.get("children", []) if c.get("name") != right]
+            return o
+        drop(boss)
+    d["comment"] = "Written by scripts/make_enemy_content.py from bosses/%s." % design
+    write("bosses/" + name, d)
+
+for name, (design, values, sway, opt) in BOSS_VERSIONS.items():
+    boss_version(name, design, values, sway, opt)
+
 # ---------- levels ----------
 BONUS = ["@pickups/Gun", "@pickups/Star", "@pickups/Rocket", "@pickups/Life"]
-# From level 21 on, repairs are rare: the fourth slot is a second gun upgrade.
-BONUS_LATE = ["@pickups/Gun", "@pickups/Star", "@pickups/Rocket", "@pickups/Gun"]
 
 def level(n, stages, chance, timer):
     def arr(i):
@@ -215,110 +272,106 @@ def level(n, stages, chance, timer):
         "behaviours": {"Managelevel": {
             "Level": 0,
             "Enemybox": arr(0), "Rightenemies": arr(1), "Leftenemies": arr(2), "Upenemies": arr(3),
-            "Bonus": BONUS if n <= 20 else BONUS_LATE, "chance": chance, "AutoBonus": True, "AutoBonusTimer": timer}},
+            "Bonus": BONUS, "chance": chance, "AutoBonus": True, "AutoBonusTimer": timer}},
     })
 
-B, W = "boxes/", "waves/"
-# stage: (box, Rightenemies (from the left edge), Leftenemies (from the right edge), Upenemies)
-HAND = {
-    1: [(B + "Scouts", None, None, None),
-        (B + "Wedge", W + "DiversLeft", None, None)],
-    2: [(B + "Wedge", None, None, W + "Snake"),
-        (B + "Twins", None, W + "DiversRight", None),
-        (B + "Heavy", W + "DiversLeft", None, None)],
-    3: [(B + "Twins", W + "DiversLeft", None, None),
-        (B + "Barrage", None, None, W + "Rain"),
-        (B + "Heavy", W + "SwayLeft", W + "SwayRight", None),
-        (B + "Barrage", None, W + "DiversRight", W + "Snake")],
-    4: [(B + "Wedge2", None, None, W + "Snake"),
-        (B + "Barrage", None, W + "DiversRight", None),
-        (B + "Lasers", W + "SwayLeft", None, W + "Spinner"),
-        (B + "Heavy2", W + "DiversLeft", W + "DiversRight", None),
-        (B + "Fortress", None, None, W + "Rain")],
-    5: [(B + "Twins2", W + "DiversLeft", W + "DiversRight", None),
-        (B + "Lasers", None, None, W + "Rain2"),
-        (B + "Barrage2", W + "SwayLeft", None, W + "Snake"),
-        (B + "Heavy2", None, W + "SwayRight", W + "Spinner"),
-        (B + "Fortress", W + "DiversLeft2", W + "DiversRight2", None),
-        (B + "Armada", None, None, W + "Snake2")],
-}
-for n, st in HAND.items():
-    level(n, st, chance=[0, 60, 55, 50, 45, 45][n], timer=[0, 8, 9, 9, 10, 10][n])
+B, W, F = "boxes/", "waves/", "flyers/"
 
-EARLY = ["Scouts", "Wedge", "Twins", "Heavy", "Barrage", "Lasers"]
-LATE = ["Heavy", "Barrage", "Lasers", "Fortress"]
-FINAL = ["Fortress", "Armada"]
-FIREPOWER = {1: 1, 2: 2, 3: 3, 4: 2, 5: 4, 6: 3}
-RATE = {1: 1 / 3.25, 2: 1 / 2.3, 3: 1 / 1.8}
+# Each block of five levels brings something new, and keeps what came before:
+#   first: the formations that open its levels (they hold seekers, whose shots are aimed, so
+#          no spot of the field stays safe); boxes: the other formations; waves: what comes from
+#          the edges (side, top); tiers: how likely a stage is to be tier 2 and tier 3.
+BLOCKS = [
+    # 1-5: scouts, wedges, twin guns, the first aimed shots; divers from the sides and the top
+    dict(first=["Seekers"], boxes=["Scouts", "Wedge", "Twins", "Heavy"],
+         side=["Divers"], top=["Snake", "Rain"], flyers=[], tiers=(0.0, 0.0)),
+    # 6-10: barrage gunners and swaying divers; waypoint flyers swing in from the left
+    dict(first=["Seekers"], boxes=["Twins", "Heavy", "Barrage", "Wedge"],
+         side=["Divers", "Sway"], top=["Snake", "Rain"], flyers=["Flyer"], tiers=(0.25, 0.0)),
+    # 11-15: lasers and the two-column sweep; raiders roam in from the right
+    dict(first=["Columns"], boxes=["Barrage", "Lasers", "Heavy", "Twins"],
+         side=["Divers", "Sway"], top=["Snake", "Spinner"], flyers=["Flyer", "Raider"], tiers=(0.45, 0.0)),
+    # 16-20: fortresses and spinners; raiders drop in from the top, flyers aim
+    dict(first=["Columns", "Seekers"], boxes=["Fortress", "Lasers", "Barrage", "Heavy"],
+         side=["Sway", "Divers"], top=["Spinner", "Rain", "RaiderDrop"], flyers=["Flyer2", "Raider"], tiers=(0.6, 0.1)),
+    # 21-25: the V with its laser point, the armada, tier 3 with homing rockets
+    dict(first=["Vee"], boxes=["Armada", "Fortress", "Barrage", "Lasers"],
+         side=["Sway", "Divers"], top=["Spinner", "RaiderDrop", "Snake"], flyers=["Flyer2", "Raider2"], tiers=(0.6, 0.25)),
+    # 26-30: the crown of seekers, everything at once
+    dict(first=["Crown", "Vee"], boxes=["Armada", "Fortress", "Lasers", "Columns", "Barrage"],
+         side=["Sway", "Divers"], top=["Spinner", "RaiderDrop", "Rain"], flyers=["Flyer3", "Raider3"], tiers=(0.55, 0.4)),
+]
 
-def box_weight(layout, tier):
-    extra = TIERS[tier][0]
-    return sum((KINDS[k]["life"] + extra * (1 if k in (1, 2) else 2)) * (1 + FIREPOWER[k] * RATE[tier] * 3)
-               for k, _, _ in LAYOUTS[layout][0])
+# The difficulty curve, as what each level holds. For level n (the level after a boss counts as
+# two levels back, so it is a little easier than the boss level before it):
+#   stages       formations per level (a boss level fights its boss in place of the last one);
+#   tier2, tier3 the share of its formations that are tier 2 and tier 3 (the last ones);
+#   waves        the share of the wave slots (left, right, top) that bring a wave;
+#   wave_tier    the tier of those waves.
+def stages_for(n):
+    return min(6, 3 + (n - 1) // 7)
 
-def wave_weight(name):
-    tier = int(name[-1]) if name[-1].isdigit() else 1
-    return 8 * tier * (1 + (tier - 1) * 1.5)
+def ease(n):
+    return n - 2 if n % 5 == 1 and n > 1 else n
 
-def stage_weight(st):
-    b = st[0].split("/")[-1]
-    tier = int(b[-1]) if b[-1].isdigit() else 1
-    return box_weight(b.rstrip("23"), tier) + sum(wave_weight(w) for w in st[1:] if w)
+def tier2(n):
+    n = ease(n)
+    return 0 if n < 3 else min(0.6, 0.1 + 0.04 * (n - 3)) - tier3(n)
 
-def procedural(n, seed):
-    rnd = random.Random(seed)
-    progress = (n - 6) / 24.0                     # 0 at level 6, 1 at level 30
-    count = 5 + round(progress * 3)               # 5 to 8 stages
+def tier3(n):
+    n = ease(n)
+    return 0 if n < 21 else min(0.25, 0.08 + 0.02 * (n - 21))
+
+def waves(n):
+    n = ease(n)
+    return 0 if n < 2 else min(0.6, 0.2 + 0.02 * n)
+
+def wave_tier(n):
+    n = ease(n)
+    return "" if n < 9 else ("2" if n < 26 else "3")
+
+def candidate(n, rnd):
+    blk = BLOCKS[(n - 1) // 5]
+    prev = BLOCKS[max(0, (n - 1) // 5 - 1)]
+    boss = BOSS_AT.get(n)
+    count = stages_for(n) - (1 if boss else 0)
+    n3 = round(count * tier3(n))
+    n2 = round(count * (tier2(n) + tier3(n))) - n3
+    slots = [(s, side) for s in range(count) for side in range(3)]
+    if n < 3:
+        slots = [x for x in slots if x[1] != 1]
+    busy = set(rnd.sample(slots, min(len(slots), round(len(slots) * waves(n)))))
+    wt = wave_tier(n)
     stages = []
     for s in range(count):
-        last = s == count - 1
-        pool = FINAL if last else (EARLY if s < count // 2 else LATE)
-        layout = rnd.choice(pool)
-        # Tiers rise through the level and with the level number.
-        tier = 1 + (1 if rnd.random() < 0.3 + progress * 0.7 else 0) + (1 if s > 0 and rnd.random() < progress * 0.8 else 0)
+        if s == 0 and n >= 2:
+            layout = rnd.choice(blk["first"])
+        elif n < 3:
+            layout = rnd.choice(["Scouts", "Wedge", "Twins"])
+        else:
+            layout = rnd.choice(blk["boxes"] + (prev["boxes"] if rnd.random() < 0.3 else []))
+        tier = 3 if s >= count - n3 else (2 if s >= count - n3 - n2 else 1)
         name = B + layout + ("" if tier == 1 else str(tier))
-        wt = 1 + (1 if rnd.random() < 0.2 + progress * 0.6 else 0) + (1 if rnd.random() < progress * 0.5 else 0)
-        ws = "" if wt == 1 else str(wt)
-        p = 0.35 + progress * 0.4
-        right = W + rnd.choice(["DiversLeft", "SwayLeft"]) + ws if rnd.random() < p else None
-        left = W + rnd.choice(["DiversRight", "SwayRight"]) + ws if rnd.random() < p else None
-        up = W + rnd.choice(["Snake", "Rain", "Spinner"]) + ws if rnd.random() < p else None
+        right = W + rnd.choice(blk["side"]) + "Left" + wt if (s, 0) in busy else None
+        left = W + rnd.choice(blk["side"]) + "Right" + wt if (s, 1) in busy else None
+        up = None
+        if (s, 2) in busy:
+            t = rnd.choice(blk["top"])
+            up = (F + t + wt) if t == "RaiderDrop" else (W + t + wt)
+        if blk["flyers"] and s % 2 == 1:
+            fl = rnd.choice(blk["flyers"])
+            # Flyers take their path from the side they enter on; raiders come from the right.
+            if fl.startswith("Flyer"):
+                right = F + fl
+            else:
+                left = F + fl
         stages.append((name, right, left, up))
+    if boss:
+        stages.append(("bosses/" + boss, None, None, None))
     return stages
 
-# Every fifth level from 10 on ends with a boss; the three take turns, the last is the hardest.
-BOSSES = {10: "bosses/Boss1Box", 15: "bosses/Boss2Box", 20: "bosses/Boss3Box",
-          25: "bosses/Boss2Box", 30: "bosses/Boss3Box"}
+for n in range(1, 31):
+    best = candidate(n, random.Random(1000 * n))
+    # Pickups: a roll at every stage and a timed one that comes a little less often later.
+    level(n, best, chance=max(30, 60 - n), timer=8 + n // 8)
 
-def boss_stage(n):
-    return [(BOSSES[n], None, None, None)] if n in BOSSES else []
-
-def with_flyers(n, stages):
-    """From level 6 on, waypoint flyers and roaming raiders fill some of the empty wave slots:
-    flyers from the left edge on every other stage, raiders from the right on every third,
-    and from level 16 raiders dropped in from the top on the last stage. Their tier rises
-    with the level (aimed fire from level 13)."""
-    tier = "" if n < 13 else ("2" if n < 23 else "3")
-    out = []
-    for i, (box, right, left, up) in enumerate(stages):
-        if right is None and i % 2 == 1:
-            right = "flyers/Flyer" + tier
-        if left is None and i % 3 == 2:
-            left = "flyers/Raider" + tier
-        if up is None and n >= 16 and i == len(stages) - 1:
-            up = "flyers/RaiderDrop" + tier
-        out.append((box, right, left, up))
-    return out
-
-# Levels 6 to 30 remix the hand-made stages; of several candidates each takes the one whose
-# weight is nearest a steady ramp up from level 5, so every level is harder than the last.
-base = sum(stage_weight(st) for st in HAND[5])
-weights = {n: sum(stage_weight(st) for st in HAND[n]) for n in HAND}
-for n in range(6, 31):
-    target = base * (1.05 + 1.6 * (n - 6) / 24.0)
-    best = min((procedural(n, 1000 * n + k) for k in range(300)),
-               key=lambda st: abs(sum(stage_weight(x) for x in st) - target))
-    weights[n] = sum(stage_weight(x) for x in best)
-    best = with_flyers(n, best) + boss_stage(n)
-    level(n, best, chance=max(30, 45 - n // 2), timer=10 + (n // 15) + (4 if n > 20 else 0))
-print("level weights: " + " ".join("%d:%.0f" % (n, w) for n, w in sorted(weights.items())))

@@ -12,6 +12,8 @@
 #include "game/enemies/moveleftandright.h"
 #include "game/enemies/rotation.h"
 #include "game/common/backdrop.h"
+#include "game/common/bossmusic.h"
+#include "game/common/levelscenery.h"
 #include "game/hud/hud.h"
 #include "game/menus/buttons.h"
 #include "game/menus/levelmark.h"
@@ -40,6 +42,8 @@ namespace game {
 void register_behaviours(engine::BehaviourRegistry& r) {
     r.add<Manage>("Manage");
     r.add<Backdrop>("Backdrop");
+    r.add<Levelscenery>("Levelscenery");
+    r.add<Bossmusic>("Bossmusic");
     r.add<Startgame>("Startgame");
     r.add<Barlife>("Barlife");
     r.add<Audiopitch>("Audiopitch");
