@@ -90,13 +90,13 @@ KINDS = {
     5: dict(art="enemy_5", life=8, score=30, pat={"Bullet3": "@enemyshots/EnemyBarrage"}, muz=[[0, -0.42]]),
     6: dict(art="enemy_6", life=9, score=40, pat={"Laser": "@enemyshots/EnemyLaser"}, muz=[[0, -0.45]]),
     # The seeker aims every shot at the ship, wherever it hides.
-    7: dict(art="enemy_7", life=5, score=20, pat={"Bullet": "@enemyshots/GuidedBullet2"}, muz=[[0, -0.4]]),
+    7: dict(art="enemy_7", life=7, score=20, pat={"Bullet": "@enemyshots/GuidedBullet2"}, muz=[[0, -0.4]]),
 }
 # Tier 2 and 3 gunners wear a coloured aura, so a tougher formation reads as one at a glance
 # (a tint on the sprite itself would be undone by the first hit flash).
 AURA = {2: [1.0, 0.45, 0.2, 0.85], 3: [0.75, 0.35, 1.0, 0.9]}
 # tier: extra life, fire interval (None = drawn at random, 2.5 to 4 s)
-TIERS = {1: (0, None), 2: (2, 2.2), 3: (4, 1.6)}
+TIERS = {1: (0, None), 2: (2, 1.9), 3: (4, 1.6)}
 
 def gunner(name, kind, pos, tier, root="Box"):
     k = KINDS[kind]
@@ -118,7 +118,7 @@ def gunner(name, kind, pos, tier, root="Box"):
         "Fire": "@effects/Explosion",
         "Score": k["score"] * tier,
         # Barrages last Shottime - 1 and lasers need time to fade, so those keep a longer beat.
-        "Shottime": (max(shot, 2.6) if kind in (5, 6) else shot) if shot else (2.0 if kind == 7 else 3),
+        "Shottime": (max(shot, 2.6) if kind in (5, 6) else shot) if shot else (1.5 if kind == 7 else 3),
         "Mymanage": "#" + root,
     })
     return {
@@ -150,7 +150,7 @@ LAYOUTS = {
     # Two columns that sweep wide, leaving a lane through the middle.
     "Columns": ([(k, x, y) for x in (-2.6, 2.6) for k, y in ((7, 8.8), (4, 7.9), (1, 7.0))], 0.5, 0.7),
     # A V opening downwards, a laser at its point.
-    "Vee": ([(7, -2.8, 8.8), (7, 2.8, 8.8), (3, -2.1, 8.1), (3, 2.1, 8.1), (1, -1.4, 7.4), (1, 1.4, 7.4), (6, 0, 6.8)], 0.5, 0.7),
+    "Vee": ([(7, -2.8, 8.8), (7, 2.8, 8.8), (2, -2.1, 8.1), (2, 2.1, 8.1), (1, -1.4, 7.4), (1, 1.4, 7.4), (6, 0, 6.8)], 0.5, 0.7),
     # A crown of seekers round a barrage gunner, for the last levels.
     "Crown": ([(7, -2.8, 7.6), (2, -1.4, 8.4), (5, 0, 8.9), (2, 1.4, 8.4), (7, 2.8, 7.6), (3, -0.8, 7.2), (3, 0.8, 7.2),
                (6, -2.2, 6.6), (6, 2.2, 6.6)], 0.5, 0.7),
@@ -228,12 +228,12 @@ for t in (1, 2, 3):
 # turret (and with it the second shotgun muzzle), "scale" shrinks the boss with its muzzles.
 BOSS_VERSIONS = {
     # name: (design, values of the boss behaviour, sway speed, options)
-    "Boss1Small": ("Boss1Box", {"Life": 80, "Shottime": 3.0, "Score": 250}, 0.8, {"scale": 0.8}),
-    "Boss1": ("Boss1Box", {"Life": 150, "Shottime": 2.4, "Score": 500}, 0.9, {}),
-    "Boss2": ("Boss2Box", {"Life": 190, "Shottime": 3.8, "Score": 800}, 0.7, {"single": True}),
-    "Boss3": ("Boss3Box", {"Life": 230, "Shottime": 3.8, "Score": 1200}, 0.6, {"single": True}),
-    "Boss2Mk2": ("Boss2Box", {"Life": 240, "Shottime": 3.3, "Score": 1400}, 0.9, {}),
-    "Boss3Mk2": ("Boss3Box", {"Life": 290, "Shottime": 3.2, "Score": 2000}, 0.8, {}),
+    "Boss1Small": ("Boss1Box", {"Life": 120, "Shottime": 3.0, "Score": 250}, 0.8, {"scale": 0.8}),
+    "Boss1": ("Boss1Box", {"Life": 190, "Shottime": 1.9, "Score": 500}, 0.9, {}),
+    "Boss2": ("Boss2Box", {"Life": 220, "Shottime": 3.3, "Score": 800}, 0.7, {"single": True}),
+    "Boss3": ("Boss3Box", {"Life": 200, "Shottime": 4.2, "Score": 1200}, 0.6, {"single": True}),
+    "Boss2Mk2": ("Boss2Box", {"Life": 200, "Shottime": 3.9, "Score": 1400}, 0.9, {}),
+    "Boss3Mk2": ("Boss3Box", {"Life": 230, "Shottime": 3.4, "Score": 2000}, 0.8, {}),
 }
 BOSS_AT = {5: "Boss1Small", 10: "Boss1", 15: "Boss2", 20: "Boss3", 25: "Boss2Mk2", 30: "Boss3Mk2"}
 
@@ -295,40 +295,53 @@ BLOCKS = [
     dict(first=["Columns", "Seekers"], boxes=["Fortress", "Lasers", "Barrage", "Heavy"],
          side=["Sway", "Divers"], top=["Spinner", "Rain", "RaiderDrop"], flyers=["Flyer2", "Raider"], tiers=(0.6, 0.1)),
     # 21-25: the V with its laser point, the armada, tier 3 with homing rockets
-    dict(first=["Vee"], boxes=["Armada", "Fortress", "Barrage", "Lasers"],
+    dict(first=["Vee"], boxes=["Armada", "Columns", "Barrage", "Twins", "Heavy"],
          side=["Sway", "Divers"], top=["Spinner", "RaiderDrop", "Snake"], flyers=["Flyer2", "Raider2"], tiers=(0.6, 0.25)),
     # 26-30: the crown of seekers, everything at once
-    dict(first=["Crown", "Vee"], boxes=["Armada", "Fortress", "Lasers", "Columns", "Barrage"],
-         side=["Sway", "Divers"], top=["Spinner", "RaiderDrop", "Rain"], flyers=["Flyer3", "Raider3"], tiers=(0.55, 0.4)),
+    dict(first=["Crown", "Vee"], boxes=["Armada", "Fortress", "Seekers", "Columns", "Wedge", "Twins"],
+         side=["Sway", "Divers"], top=["Spinner", "RaiderDrop", "Rain"], flyers=["Flyer2", "Raider2"], tiers=(0.55, 0.4)),
 ]
 
-# The difficulty curve, as what each level holds. For level n (the level after a boss counts as
-# two levels back, so it is a little easier than the boss level before it):
-#   stages       formations per level (a boss level fights its boss in place of the last one);
-#   tier2, tier3 the share of its formations that are tier 2 and tier 3 (the last ones);
+# The difficulty curve, as what each level holds. Level n plays at the difficulty `heat(n)`:
+# it climbs quickly through the first ten levels, then slowly; the stages before a boss run a
+# little cooler (the boss is the peak) and so does the level after a boss. From the heat:
+#   tier2, tier3 the share of a level's formations that are tier 2 and tier 3 (the last ones);
 #   waves        the share of the wave slots (left, right, top) that bring a wave;
 #   wave_tier    the tier of those waves.
-def stages_for(n):
-    return min(6, 3 + (n - 1) // 7)
+# Level length comes from the number of stages, by block of ten.
+import math
 
-def ease(n):
-    return n - 2 if n % 5 == 1 and n > 1 else n
+def stages_for(n):
+    return 4 if n <= 10 else 5
+
+def heat(n):
+    raw = lambda n: 1 + 19 * (1 - math.exp(-(n - 1) / 3.5)) + 0.12 * (n - 1)
+    if n % 5 == 0:
+        h = raw(n) - 2
+    elif n % 5 == 1 and n > 1:
+        h = raw(n - 1) - 0.5
+    else:
+        h = raw(n)
+    return h + TRIM.get(n, 0)
+
+# Level by level corrections to the heat, from the measured curve (docs/balance.md).
+TRIM = {2: 2, 3: 2, 4: 2, 6: 3, 7: 3, 8: 3, 9: 3, 25: -1, 30: -3}
 
 def tier2(n):
-    n = ease(n)
-    return 0 if n < 3 else min(0.6, 0.1 + 0.04 * (n - 3)) - tier3(n)
+    n = heat(n)
+    return 0 if n < 2 else min(0.75, 0.1 + 0.03 * (n - 2)) - tier3(n)
 
 def tier3(n):
-    n = ease(n)
-    return 0 if n < 21 else min(0.25, 0.08 + 0.02 * (n - 21))
+    n = heat(n)
+    return 0 if n < 19 else min(0.2, 0.04 + 0.03 * (n - 19))
 
 def waves(n):
-    n = ease(n)
-    return 0 if n < 2 else min(0.6, 0.2 + 0.02 * n)
+    n = heat(n)
+    return 0 if n < 2 else min(0.65, 0.15 + 0.022 * n)
 
 def wave_tier(n):
-    n = ease(n)
-    return "" if n < 9 else ("2" if n < 26 else "3")
+    n = heat(n)
+    return "" if n < 12 else ("2" if n < 25 else "3")
 
 def candidate(n, rnd):
     blk = BLOCKS[(n - 1) // 5]
@@ -343,13 +356,16 @@ def candidate(n, rnd):
     busy = set(rnd.sample(slots, min(len(slots), round(len(slots) * waves(n)))))
     wt = wave_tier(n)
     stages = []
+    # Formations are drawn without putting them back, so a level repeats none while it can.
+    bag = []
     for s in range(count):
+        if not bag:
+            bag = ["Scouts", "Wedge", "Twins"] if n < 3 else list(dict.fromkeys(blk["boxes"] + prev["boxes"][:2]))
+            rnd.shuffle(bag)
         if s == 0 and n >= 2:
             layout = rnd.choice(blk["first"])
-        elif n < 3:
-            layout = rnd.choice(["Scouts", "Wedge", "Twins"])
         else:
-            layout = rnd.choice(blk["boxes"] + (prev["boxes"] if rnd.random() < 0.3 else []))
+            layout = bag.pop()
         tier = 3 if s >= count - n3 else (2 if s >= count - n3 - n2 else 1)
         name = B + layout + ("" if tier == 1 else str(tier))
         right = W + rnd.choice(blk["side"]) + "Left" + wt if (s, 0) in busy else None
@@ -373,5 +389,5 @@ def candidate(n, rnd):
 for n in range(1, 31):
     best = candidate(n, random.Random(1000 * n))
     # Pickups: a roll at every stage and a timed one that comes a little less often later.
-    level(n, best, chance=max(30, 60 - n), timer=8 + n // 8)
+    level(n, best, chance=50 - n // 2, timer=10 + n // 8)
 
