@@ -169,7 +169,8 @@ TEST(Raster, GameArtIsCompleteAndFitsItsCanvas) {
     std::set<std::string> wanted = {
         "flame", "muzzle_flash", "hit_spark", "explosion", "explosion_big", "ebullet_small", "ebullet_big",
         "laser_beam", "rocket_player", "rocket_enemy", "star_spread", "enemy_diver", "pickup_gun", "pickup_star",
-        "pickup_rocket", "pickup_life", "pickup_glow", "drag_handle", "background", "background_menu", "logo",
+        "pickup_rocket", "pickup_life", "pickup_glow", "drag_handle", "background", "background_b", "background_c",
+        "background_menu", "logo",
         "button", "button_small", "button_square", "panel", "icon_sound_on", "icon_sound_off", "icon_pause",
         "icon_lock", "icon_gem", "marker_select", "ship_tile", "level_tile", "bar_back", "bar_fill"};
     for (int i = 1; i <= 5; ++i) {
@@ -177,9 +178,10 @@ TEST(Raster, GameArtIsCompleteAndFitsItsCanvas) {
         wanted.insert("ship" + std::to_string(i) + "_bank");
         wanted.insert("pbullet_" + std::to_string(i));
     }
-    for (int i = 1; i <= 6; ++i) wanted.insert("enemy_" + std::to_string(i));
+    for (int i = 1; i <= 7; ++i) wanted.insert("enemy_" + std::to_string(i));
     // Art meant to reach its edges: full-screen pictures, beams and bars that are stretched.
-    const std::set<std::string> edge_to_edge = {"background", "background_menu", "laser_beam", "bar_back", "bar_fill"};
+    const std::set<std::string> edge_to_edge = {"background", "background_b", "background_c", "background_menu",
+                                                "laser_beam", "bar_back", "bar_fill"};
 
     std::set<std::string> found;
     for (const auto& entry : fs::directory_iterator(dir)) {

@@ -128,3 +128,82 @@ TEST(Autopilot, PlaysLevelOneToAnEndTheSameWayEachTime) {
         else EXPECT_EQ(report, first) << "same seed, same game";
     }
 }
+
+// The pilot profiles. Each of the human's handicaps is shown on its own, against a pilot that
+// differs from it in that one value.
+
+namespace {
+
+app::PilotProfile profile(float reaction, float delay, float noise) {
+    app::PilotProfile p;
+    p.reaction = reaction;
+    p.delay = delay;
+    p.aim_noise = noise;
+    return p;
+}
+
+/// Seconds from a shot appearing above the resting ship to the pilot's first move away.
+double first_move_after_a_shot(const app::PilotProfile& p) {
+    TempContent c(pilot_files());
+    Game g(c.db());
+    GameObject* ship = fly_in(g);
+    app::Autopilot pilot(g.session(), p);
+    fly(g, pilot, 120);  // pressed, and settled at home
+    spawn(tmpl(g, "shots/Enemy1"), {g.pos(ship).x, g.pos(ship).y + 5, 0});
+    Vec2 last{-1, -1};
+    for (int frame = 0; frame < 60; ++frame) {
+        for (const InputEvent& e : fly(g, pilot, 1)) {
+            if (e.kind != InputEvent::Kind::PointerMove) continue;
+            if (last.x >= 0 && length(e.pos - last) > 0.01f) return frame / 60.0;
+            last = e.pos;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST(PilotProfiles, APerceptionDelayHoldsBackEveryReactionByThatMuch) {
+    double prompt = first_move_after_a_shot(profile(0, 0, 0));
+    double late = first_move_after_a_shot(profile(0, 0.2f, 0));
+    ASSERT_GE(prompt, 0) << "the shot is dodged";
+    ASSERT_GE(late, 0) << "late, but dodged";
+    EXPECT_NEAR(late - prompt, 0.2, 2 / 60.0) << "moved after " << prompt << " s and " << late << " s";
+}
+
+TEST(PilotProfiles, AimNoiseScattersTheShipAroundWhereThePilotMeansItAndTheHumanLiftsNowAndThen) {
+    app::PilotProfile human;
+    ASSERT_TRUE(app::find_pilot_profile("human", human));
+    app::PilotProfile expert;
+    ASSERT_TRUE(app::find_pilot_profile("expert", expert));
+    app::PilotProfile unknown;
+    EXPECT_FALSE(app::find_pilot_profile("ace", unknown));
+    struct Case { const char* name; app::PilotProfile p; float min_spread, max_spread; bool lifts; };
+    const Case cases[] = {
+        {"expert", expert, 0, 0.02f, false},
+        {"noise alone", profile(0.5f, 0, 0.25f), 0.1f, 0.45f, false},
+        {"human", human, 0.1f, 0.45f, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TempContent c(pilot_files());
+        Game g(c.db());
+        GameObject* ship = fly_in(g);
+        app::Autopilot pilot(g.session(), k.p, 7);
+        spawn(tmpl(g, "stand/Foe"), {1.5f, 4, 0});  // it lines up under this, at x 1.5
+        fly(g, pilot, 180);
+        double sum2 = 0;
+        int n = 0, lifts = 0;
+        for (int i = 0; i < 60 * 40; ++i) {
+            for (const InputEvent& e : fly(g, pilot, 1)) lifts += e.kind == InputEvent::Kind::PointerUp;
+            Vec3 p = g.pos(ship);
+            sum2 += (p.x - 1.5f) * (p.x - 1.5f);
+            ++n;
+        }
+        float spread = float(std::sqrt(sum2 / n));
+        EXPECT_GE(spread, k.min_spread);
+        EXPECT_LE(spread, k.max_spread);
+        EXPECT_EQ(lifts > 0, k.lifts) << lifts << " lifts";
+        ASSERT_TRUE(g.find("Player"));
+    }
+}

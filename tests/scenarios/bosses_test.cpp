@@ -54,6 +54,17 @@ TEST(Bosses, EachRealBossFightsFromTheTopWithAllItsAttacksAndItsDeathWinsTheLast
         GameObject* boss = g.find(c.boss);
         ASSERT_TRUE(boss);
         EXPECT_TRUE(boss->parent.null());
+        // The boss theme takes over from the level music while the boss fights.
+        GameObject* level_music = g.find("Levelaudio");
+        ASSERT_TRUE(level_music && level_music->audio);
+        auto last_call = [&](uint64_t source) {
+            for (auto it = g.audio.calls.rbegin(); it != g.audio.calls.rend(); ++it)
+                if (it->source == source && it->kind != RecordingAudio::Call::Pitch) return it->kind;
+            return RecordingAudio::Call::Pitch;
+        };
+        EXPECT_EQ(g.audio.plays_of("music_boss"), 1u);
+        EXPECT_EQ(last_call(level_music->audio->key), RecordingAudio::Call::Stop);
+        size_t level_plays = g.audio.plays_of("music_level_a");
         EXPECT_LE(g.pos(boss).y, 7.5f) << "it fights from its first frame";
         EXPECT_GE(g.pos(boss).y, 4.5f) << "from the top of the field";
 
@@ -82,6 +93,9 @@ TEST(Bosses, EachRealBossFightsFromTheTopWithAllItsAttacksAndItsDeathWinsTheLast
         EXPECT_EQ(g.manage().Score - before, v.Score) << "paid once, at the end of its chain";
         EXPECT_FALSE(g.find("Box"));
         EXPECT_FALSE(g.find("Managelevel"));
+        EXPECT_FALSE(g.find("Bossmusic")) << "the theme ends with the boss";
+        EXPECT_EQ(g.audio.plays_of("music_level_a"), level_plays + 1) << "and hands back to the level music";
+        EXPECT_EQ(last_call(level_music->audio->key), RecordingAudio::Call::Play);
         ASSERT_TRUE(g.find("Player"));
         EXPECT_TRUE(g.find("Player")->get<game::Player>()->Moveup);
         g.seconds(3);

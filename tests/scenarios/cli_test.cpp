@@ -77,7 +77,7 @@ TEST(CommandLine, BadCommandLinesGetTheUsageAndANonZeroExit) {
     const std::string folder = "'" + s.dir.string() + "'";
     for (std::string args : {"--level 0", "--level 31", "--ship 6", "--ship two", "--seconds -1", "--frobnicate", "--level",
                              "--seed x", "--settings '' --seconds 0", "--record ''", "--replay r --level 3", "--replay r --seed 2",
-                             "--replay r --autopilot", "--replay r --record s"}) {
+                             "--replay r --autopilot", "--replay r --record s", "--autopilot --pilot ace", "--pilot human"}) {
         Result r = run(std::string("--headless ") + args, s.dir);
         EXPECT_EQ(r.code, 2) << args;
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;
