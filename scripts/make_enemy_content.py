@@ -162,7 +162,7 @@ def box(name, layout, tier):
     write("boxes/" + name, {
         "name": "Box",
         "behaviours": {"Enemybox": {"PositionX": px, "Speed": sp + 0.3 * (tier - 1),
-                                     "numberofenemies": len(children), "Speeddown": 3.5 + 0.5 * (tier - 1)}},
+                                     "numberofenemies": len(children), "Speeddown": 3.0 + 0.5 * (tier - 1)}},
         "children": children,
     })
 
@@ -228,10 +228,10 @@ for t in (1, 2, 3):
 # turret (and with it the second shotgun muzzle), "scale" shrinks the boss with its muzzles.
 BOSS_VERSIONS = {
     # name: (design, values of the boss behaviour, sway speed, options)
-    "Boss1Small": ("Boss1Box", {"Life": 120, "Shottime": 3.0, "Score": 250}, 0.8, {"scale": 0.8}),
-    "Boss1": ("Boss1Box", {"Life": 190, "Shottime": 1.9, "Score": 500}, 0.9, {}),
-    "Boss2": ("Boss2Box", {"Life": 220, "Shottime": 3.3, "Score": 800}, 0.7, {"single": True}),
-    "Boss3": ("Boss3Box", {"Life": 200, "Shottime": 4.2, "Score": 1200}, 0.6, {"single": True}),
+    "Boss1Small": ("Boss1Box", {"Life": 140, "Shottime": 3.0, "Score": 250}, 0.8, {"scale": 0.8}),
+    "Boss1": ("Boss1Box", {"Life": 230, "Shottime": 1.8, "Score": 500}, 0.9, {}),
+    "Boss2": ("Boss2Box", {"Life": 300, "Shottime": 3.1, "Score": 800}, 0.7, {"single": True}),
+    "Boss3": ("Boss3Box", {"Life": 220, "Shottime": 4.2, "Score": 1200}, 0.6, {"single": True}),
     "Boss2Mk2": ("Boss2Box", {"Life": 200, "Shottime": 3.9, "Score": 1400}, 0.9, {}),
     "Boss3Mk2": ("Boss3Box", {"Life": 230, "Shottime": 3.4, "Score": 2000}, 0.8, {}),
 }
@@ -312,7 +312,8 @@ BLOCKS = [
 import math
 
 def stages_for(n):
-    return 4 if n <= 10 else 5
+    # The first level takes its time over three easy formation kinds, so it is not over at once.
+    return 5 if n == 1 or n > 10 else 4
 
 def heat(n):
     raw = lambda n: 1 + 19 * (1 - math.exp(-(n - 1) / 3.5)) + 0.12 * (n - 1)
@@ -325,7 +326,7 @@ def heat(n):
     return h + TRIM.get(n, 0)
 
 # Level by level corrections to the heat, from the measured curve (docs/balance.md).
-TRIM = {2: 2, 3: 2, 4: 2, 6: 3, 7: 3, 8: 3, 9: 3, 25: -1, 30: -3}
+TRIM = {2: 2, 3: 2, 4: 2, 6: 3, 7: 3, 8: 3, 9: 3, 10: 2, 16: 1, 19: 1, 21: 1.5, 23: 0.5, 25: -1, 27: -1.5, 30: -3}
 
 def tier2(n):
     n = heat(n)
