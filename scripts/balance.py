@@ -10,8 +10,8 @@ pilot's profiles, in parallel, and writes
   OUT/table.md      the tables that go into docs/balance.md
 
 Every run is the game's own binary: `novaline --headless --level N --ship K --seed S
---autopilot --pilot P --seconds T --report`, with a settings file of its own so that runs
-neither share nor touch stored progress.
+--autopilot --pilot P --seconds T --report`, with a settings file in a folder of its own so that
+runs neither share nor touch stored progress.
 
   python3 scripts/balance.py                 the whole measurement (make balance)
   python3 scripts/balance.py --seeds 5 --levels 1-10 --ships 1,5 --profiles human
@@ -54,14 +54,20 @@ class Runner:
 
     def run(self, level, ship, seed, seconds, pilot=None, script=None, content=None):
         self.count += 1
-        settings = os.path.join(self.tmp, "s%d.json" % self.count)
+        # A folder per run: the game keeps its last-run replay beside the settings file.
+        folder = os.path.join(self.tmp, "run%d" % self.count)
+        os.makedirs(folder)
+        settings = os.path.join(folder, "settings.json")
         args = [self.binary, "--headless", "--level", str(level), "--ship", str(ship), "--seed", str(seed),
                 "--seconds", str(seconds), "--settings", settings, "--report", "--content", content or self.content]
         if pilot:
             args += ["--autopilot", "--pilot", pilot]
         if script:
             args += ["--script", script]
-        out = subprocess.run(args, capture_output=True, text=True, check=True).stdout
+        try:
+            out = subprocess.run(args, capture_output=True, text=True, check=True).stdout
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
         return json.loads(out.strip().splitlines()[-1])
 
     def many(self, jobs):
