@@ -127,8 +127,8 @@ def gunner(name, kind, pos, tier, root="Box"):
         "collider": {"box": [0.8, 0.8]},
         "behaviours": {"Enemy": e},
         "children": [{"name": "%s-m%d" % (name, i), "position": m} for i, m in enumerate(k["muz"])]
-                    + ([{"name": name + "-aura", "scale": [1.5, 1.5],
-                         "sprite": {"art": "pickup_glow", "order": 9, "color": AURA[tier]}}] if tier in AURA else []),
+                    + ([{"name": name + "-aura",
+                         "sprite": {"art": "aura_ring", "order": 9, "color": AURA[tier]}}] if tier in AURA else []),
     }
 
 # Box layouts: list of (kind, x, y-offset above the box root), sweep (PositionX, Speed).
