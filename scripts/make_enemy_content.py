@@ -229,7 +229,7 @@ for t in (1, 2, 3):
 BOSS_VERSIONS = {
     # name: (design, values of the boss behaviour, sway speed, options)
     "Boss1Small": ("Boss1Box", {"Life": 140, "Shottime": 3.0, "Score": 250}, 0.8, {"scale": 0.8}),
-    "Boss1": ("Boss1Box", {"Life": 230, "Shottime": 1.8, "Score": 500}, 0.9, {}),
+    "Boss1": ("Boss1Box", {"Life": 240, "Shottime": 1.75, "Score": 500}, 0.9, {}),
     "Boss2": ("Boss2Box", {"Life": 300, "Shottime": 3.1, "Score": 800}, 0.7, {"single": True}),
     "Boss3": ("Boss3Box", {"Life": 220, "Shottime": 4.2, "Score": 1200}, 0.6, {"single": True}),
     "Boss2Mk2": ("Boss2Box", {"Life": 200, "Shottime": 3.9, "Score": 1400}, 0.9, {}),
@@ -326,7 +326,8 @@ def heat(n):
     return h + TRIM.get(n, 0)
 
 # Level by level corrections to the heat, from the measured curve (docs/balance.md).
-TRIM = {2: 2, 3: 2, 4: 2, 6: 3, 7: 3, 8: 3, 9: 3, 10: 2, 16: 1, 19: 1, 21: 1.5, 23: 0.5, 25: -1, 27: -1.5, 30: -3}
+TRIM = {2: 2, 3: 2, 4: 2, 6: 3, 7: 3, 8: 3, 9: 3, 10: 2, 15: 1, 16: 1, 19: 1, 20: 0.5, 21: 3, 23: 3, 25: -1,
+        27: -1.5, 30: -3}
 
 def tier2(n):
     n = heat(n)
