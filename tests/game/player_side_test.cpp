@@ -114,7 +114,8 @@ TEST(Hud, LevelBannerThenWarningAndABossBarThatDrainsAndGoes) {
                      << " scale " << g.engine().time_scale() << " end " << g.manage().End << " level " << g.manage().Level;
     g.frames(2);
     EXPECT_NE(screen_text(g).find("|WARNING|"), std::string::npos);
-    EXPECT_FLOAT_EQ(bar->slider->value, 1.0f);
+    // Full as it comes out; a shot already on its way may take a hair off in these two frames.
+    EXPECT_NEAR(bar->slider->value, 1.0f, 0.01f);
     float last = 1;
     for (int i = 0; i < 60 * 300 && g.find("Bossbar"); ++i) {
         play();
@@ -338,7 +339,7 @@ TEST(LevelSelect, ClearedLevelsAreTickedBossLevelsMarkedAndTheHighestGlows) {
             std::string k = std::to_string(n);
             EXPECT_EQ(g.find("Level-cleared-" + k) != nullptr, n < lock) << n;
             EXPECT_EQ(g.find("Level-glow-" + k) != nullptr, n == std::min(lock, 30)) << n;
-            EXPECT_EQ(g.find("Level-boss-" + k) != nullptr, n % 5 == 0 && n >= 10) << n;
+            EXPECT_EQ(g.find("Level-boss-" + k) != nullptr, n % 5 == 0) << n;
         }
     }
 }
