@@ -204,6 +204,26 @@ void Engine::contact_phase() {
     ghost_tags_.clear();
 }
 
+void Engine::set_screen(const ScreenShape& s) {
+    screen_ = s;
+    camera_.top = (s.height - kLogicalHeight) * 0.5f;
+}
+
+Vec2 Engine::canvas_to_screen(const GameObject& o) const {
+    World& w = const_cast<World&>(world_);
+    Vec3 p = w.position(o);
+    // The element directly under the canvas root decides the anchor for its whole subtree.
+    const GameObject* element = &o;
+    for (const GameObject* up = w.get(o.parent); up && !up->parent.null(); up = w.get(up->parent)) element = up;
+    float ey = w.position(*element).y;
+    constexpr float kEdgeBand = kLogicalHeight / 3;  // |y| beyond this: the top or bottom sixth
+    float y;
+    if (ey > kEdgeBand) y = screen_.safe_top + kLogicalHeight * 0.5f - p.y;
+    else if (ey < -kEdgeBand) y = screen_.height - screen_.safe_bottom - kLogicalHeight * 0.5f - p.y;
+    else y = screen_.height * 0.5f - p.y;
+    return {kLogicalWidth * 0.5f + p.x, y};
+}
+
 GameObject* Engine::hit_button(Vec2 screen) {
     // Topmost first: later objects in creation order draw on top.
     auto order = world_.order();
@@ -211,9 +231,8 @@ GameObject* Engine::hit_button(Vec2 screen) {
         GameObject* o = world_.get(order[i]);
         // A button that has not started is not there yet for the finger: it has never been drawn.
         if (!o || !o->button || !o->button->interactable || !o->started || !o->in_canvas || !world_.active_in_hierarchy(*o)) continue;
-        Vec3 p = world_.position(*o);
         Vec2 s = world_.lossy_scale(*o);
-        Vec2 c{kLogicalWidth * 0.5f + p.x, kLogicalHeight * 0.5f - p.y};
+        Vec2 c = canvas_to_screen(*o);
         float hw = std::fabs(o->button->size.x * s.x) * 0.5f, hh = std::fabs(o->button->size.y * s.y) * 0.5f;
         if (std::fabs(screen.x - c.x) <= hw && std::fabs(screen.y - c.y) <= hh) return o;
     }

@@ -30,14 +30,15 @@ struct EngineServices {
 struct Camera {
     Vec2 center{0, -1};
     float height = 18;
+    float top = 0;  ///< screen y of the field's top edge (above it on a tall screen: more background)
     float pixels_per_unit() const { return kLogicalHeight / height; }
     Vec2 world_to_screen(Vec2 w) const {
         float ppu = pixels_per_unit();
-        return {kLogicalWidth * 0.5f + (w.x - center.x) * ppu, kLogicalHeight * 0.5f - (w.y - center.y) * ppu};
+        return {kLogicalWidth * 0.5f + (w.x - center.x) * ppu, top + kLogicalHeight * 0.5f - (w.y - center.y) * ppu};
     }
     Vec2 screen_to_world(Vec2 s) const {
         float ppu = pixels_per_unit();
-        return {center.x + (s.x - kLogicalWidth * 0.5f) / ppu, center.y - (s.y - kLogicalHeight * 0.5f) / ppu};
+        return {center.x + (s.x - kLogicalWidth * 0.5f) / ppu, center.y - (s.y - top - kLogicalHeight * 0.5f) / ppu};
     }
 };
 
@@ -67,6 +68,15 @@ public:
     Settings& settings() { return *services_.settings; }
     Settings& preferences() { return *services_.preferences; }
     Camera& camera() { return camera_; }
+    /// The screen the frame is laid out for (the platform's, each frame); the default is the
+    /// bare 540x960 field.
+    void set_screen(const ScreenShape& s);
+    const ScreenShape& screen() const { return screen_; }
+    /// Where a user-interface object's centre lies on the screen. Each element directly under
+    /// the canvas (with everything inside it) keeps to the edge it is near: those in the top
+    /// sixth of the canvas to the top of the safe area, those in the bottom sixth to its
+    /// bottom, the rest to the centre, so panels stay whole and bars stay at the edges.
+    Vec2 canvas_to_screen(const GameObject& o) const;
 
     // Time.
     float dt() const { return dt_; }
@@ -150,6 +160,7 @@ private:
     ContactSolver contacts_;
     Random random_;
     Camera camera_;
+    ScreenShape screen_;
     Engine* previous_ = nullptr;
     static inline Engine* current_ = nullptr;
 

@@ -55,9 +55,8 @@ void Engine::build_draw_list(DrawList& out) {
             GameObject* o = world_.get(ui_stack_.back());
             ui_stack_.pop_back();
             if (!o || !o->active) continue;
-            Vec3 p = world_.position(*o);
             Vec2 sc = world_.lossy_scale(*o);
-            Vec2 center{kLogicalWidth * 0.5f + p.x, kLogicalHeight * 0.5f - p.y};
+            Vec2 center = canvas_to_screen(*o);
             float dim = (o->button && o->button->pressed) ? 0.75f : 1.0f;
             if (o->image && o->image->sprite) {
                 const Art& art = content_.art.get(o->image->sprite);

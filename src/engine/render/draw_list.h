@@ -11,6 +11,17 @@ namespace engine {
 inline constexpr float kLogicalWidth = 540.0f;
 inline constexpr float kLogicalHeight = 960.0f;
 
+/// The real screen's shape in logical pixels. It is always 540 wide; on a phone longer than 16:9
+/// it is taller than 960, the 9:16 field centred in it and the rest showing the world's
+/// background. `safe_top` and `safe_bottom` are what the notch and the rounded corners cover:
+/// user-interface elements near an edge keep clear of them.
+struct ScreenShape {
+    float height = kLogicalHeight;
+    float safe_top = 0;
+    float safe_bottom = 0;
+    bool operator==(const ScreenShape&) const = default;
+};
+
 /// One thing to draw, in logical pixels (origin top-left, y down), already sorted.
 struct DrawCmd {
     enum class Kind : uint8_t { Sprite, Rect, Text };
