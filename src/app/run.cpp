@@ -11,9 +11,14 @@
 #include "app/replay.h"
 #include "app/script.h"
 #include "app/session.h"
+#include "engine/api.h"
 #include "engine/core/log.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/sdl/frame_loop.h"
+#include "platform/sdl/links.h"
+#include "platform/sdl/page_probe.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/storage_sync.h"
 
 namespace app {
 
@@ -93,24 +98,72 @@ private:
     float dt_ = 1.0f / 60.0f;
 };
 
-}  // namespace
+/// Where quitting would leave a blank page, the main menu's Exit button is hidden.
+void hide_quit_button(Engine& e) {
+    if (e.active_scene() != "Menu") return;
+    if (GameObject* b = e.world().find(intern("Exit-button"))) set_active(*b, false);
+}
 
-int run(const Options& o) {
+/// Everything one run holds. It lives on the heap: in the browser the page's frame callback
+/// drives it long after run() has returned.
+struct Run {
+    explicit Run(const Options& options) : o(options) {}
+
+    const Options o;
     std::vector<ScriptStep> script;
+    bool replaying = false;
+    Replay replay;
+    std::unique_ptr<Platform> platform;
+    ContentDb db;
+    std::string settings_path;
+    Settings settings;
+    Settings preferences;
+    EngineServices services;
+    std::unique_ptr<StorageSync> storage;
+    DesktopAds ads;
+    std::unique_ptr<LinkOpener> links;
+    NullAudio silent;  // headless: nothing listens, so nothing is recorded either
+    std::unique_ptr<Session> session;
+    ReplayWriter last_run, record;
+    std::unique_ptr<Autopilot> pilot;
+    std::unique_ptr<ReplayFeed> feed;
+
+    size_t next_step = 0;
+    std::vector<InputEvent> events;
+    std::vector<std::string> taps;
+    DrawList draw;
+    FocusPause focus;
+    PreferenceSync preference_sync;
+    int settle_frames = 0;
+    uint64_t frame_number = 0;
+    double last = 0, began = 0;
+
+    /// Loads everything and starts the game; false when it cannot, with the exit code in `code`.
+    bool begin(int& code);
+    /// One frame; false once the run is over.
+    bool frame();
+    /// Ends the replays, stores what is pending, writes the screenshot and the report; the exit code.
+    int finish();
+    /// "report": the report line; "locate NAME": the window point at the centre of the active
+    /// user-interface object NAME as "[x, y]", or "null".
+    std::string probe(const std::string& query);
+};
+
+bool Run::begin(int& code) {
     std::string error;
+    code = 2;
     if (!o.script.empty() && !load_script(o.script, script, error)) {
         std::fprintf(stderr, "novaline: %s\n", error.c_str());
-        return 2;
+        return false;
     }
-    const bool replaying = !o.replay.empty();
-    Replay replay;
+    replaying = !o.replay.empty();
     if (replaying && !load_replay(o.replay, replay, error)) {
         std::fprintf(stderr, "novaline: %s\n", error.c_str());
-        return 2;
+        return false;
     }
+    code = 1;
 
     // The platform first: it decides how dense the art must be.
-    std::unique_ptr<Platform> platform;
     if (o.headless) {
         platform = std::make_unique<HeadlessPlatform>(o.screenshot.empty() ? nullptr : SdlTextRasterizer::create(), 1);
     } else {
@@ -118,7 +171,7 @@ int run(const Options& o) {
         auto sdl = SdlPlatform::create(so, error);
         if (!sdl) {
             std::fprintf(stderr, "novaline: cannot open a window: %s (try --headless)\n", error.c_str());
-            return 1;
+            return false;
         }
         platform = std::move(sdl);
     }
@@ -134,12 +187,12 @@ int run(const Options& o) {
         lo.ui_scale = 1;
     }
     std::vector<ContentError> errors;
-    ContentDb db = load_content(dir, registry(), lo, errors);
+    db = load_content(dir, registry(), lo, errors);
     if (!errors.empty()) {
         for (auto& e : errors) std::fprintf(stderr, "%s\n", e.what());
         std::fprintf(stderr, "novaline: the content in %s has %zu problem%s; run --check-content for the list\n", dir.c_str(),
                      errors.size(), errors.size() == 1 ? "" : "s");
-        return 1;
+        return false;
     }
     platform->load_art(db.art);
     for (ClipId id = 1; id < db.clips.size(); ++id) platform->audio().load_clip(id, db.clips[id]);
@@ -150,10 +203,10 @@ int run(const Options& o) {
         log(LogLevel::Warning, o.replay + " was recorded with other content; it may play differently");
 
     // A replay brings the stored values it began with and never touches the real ones.
-    std::string settings_path = replaying ? "" : o.settings.empty() ? Settings::default_path() : o.settings;
-    Settings settings = settings_path.empty() ? Settings() : Settings(settings_path, stored_value_ok);
+    settings_path = replaying ? "" : o.settings.empty() ? Settings::default_path() : o.settings;
+    if (!settings_path.empty()) settings = Settings(settings_path, stored_value_ok);
     std::string preferences_file = preferences_path(settings_path);
-    Settings preferences = preferences_file.empty() ? Settings() : Settings(preferences_file, preference_ok);
+    if (!preferences_file.empty()) preferences = Settings(preferences_file, preference_ok);
     if (replaying) {
         for (auto& [key, value] : replay.start.stored) settings.set(key, value);
         for (auto& [key, value] : replay.start.preferences) preferences.set(key, value);
@@ -168,119 +221,147 @@ int run(const Options& o) {
         for (const std::string& key : play_preference_keys())
             if (preferences.has(key)) start.preferences.emplace_back(key, preferences.get(key, 0));
     }
-    DesktopAds ads;
-    DesktopLinks links;
-    NullAudio silent;  // headless: nothing listens, so nothing is recorded either
-    EngineServices services{o.headless ? static_cast<AudioService*>(&silent) : &platform->audio(), &ads, &links, &settings,
-                            &preferences};
-    Session session(db, services, start.seed);
-    Engine& engine = session.engine();
+    storage = std::make_unique<StorageSync>(std::vector<std::string>{settings_path, preferences_file});
+    links = make_link_opener();
+    services = {o.headless ? static_cast<AudioService*>(&silent) : &platform->audio(), &ads, links.get(), &settings, &preferences};
+    session = std::make_unique<Session>(db, services, start.seed);
 
     // Every live run leaves its replay beside the settings; --record writes one more copy.
-    ReplayWriter last_run, record;
     if (!o.record.empty() && !record.open(o.record, error)) {
         std::fprintf(stderr, "novaline: %s\n", error.c_str());
-        return 2;
+        code = 2;
+        return false;
     }
     if (!replaying) open_last_run_replay(settings_path, last_run);
     for (ReplayWriter* w : {&last_run, &record}) w->begin(start);
 
-    bool ok = start.direct ? session.start_level(start.level, start.ship) : session.boot();
-    if (!ok) return 1;
-    std::unique_ptr<Autopilot> pilot;
+    bool ok = start.direct ? session->start_level(start.level, start.ship) : session->boot();
+    if (!ok) return false;
     if (o.autopilot) {
         PilotProfile profile;
         find_pilot_profile(o.pilot, profile);  // checked with the command line
-        pilot = std::make_unique<Autopilot>(session, profile, start.seed);
+        pilot = std::make_unique<Autopilot>(*session, profile, start.seed);
     }
-    std::unique_ptr<ReplayFeed> feed;
     if (replaying) feed = std::make_unique<ReplayFeed>(replay);
+    last = began = platform->now_seconds();
+    code = 0;
+    return true;
+}
 
+bool Run::frame() {
     const float fixed = 1.0f / 60.0f;
-    size_t next_step = 0;
-    std::vector<InputEvent> events;
-    std::vector<std::string> taps;
-    DrawList draw;
-    FocusPause focus;
-    PreferenceSync preference_sync;
-    int settle_frames = 0;
-    uint64_t frame = 0;
-    double last = platform->now_seconds();
-    const double began = last;
-    while (true) {
+    Engine& engine = session->engine();
+    events.clear();
+    taps.clear();
+    platform->poll(events);
+    engine.set_screen(platform->screen_shape());
+    float dt;
+    if (feed) {
+        // The window may only close a replay; its own input is not part of the game.
+        bool closed = std::any_of(events.begin(), events.end(), [](const InputEvent& e) { return e.kind == InputEvent::Kind::Quit; });
+        if (closed) return false;
         events.clear();
-        taps.clear();
-        platform->poll(events);
-        float dt;
-        if (feed) {
-            // The window may only close a replay; its own input is not part of the game.
-            bool closed = std::any_of(events.begin(), events.end(), [](const InputEvent& e) { return e.kind == InputEvent::Kind::Quit; });
-            if (closed) break;
-            events.clear();
-            feed->frame(frame, dt, taps, events);
-            if (!o.headless) {
-                // Shown at the pace it was played.
-                double ahead = session.run_seconds() - (platform->now_seconds() - began);
-                if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
-            }
-        } else {
-            if (o.headless) dt = fixed;
-            else {
-                double now = platform->now_seconds();
-                dt = float(now - last);
-                last = now;
-            }
-            // Scripted input due by the end of this frame.
-            double t = session.run_seconds() + dt;
-            for (; next_step < script.size() && script[next_step].at <= t + 1e-9; ++next_step) {
-                const ScriptStep& s = script[next_step];
-                switch (s.kind) {
-                case ScriptStep::Kind::Tap: taps.push_back(s.name); break;
-                case ScriptStep::Kind::Press: events.push_back({InputEvent::Kind::PointerDown, s.pos}); break;
-                case ScriptStep::Kind::Move: events.push_back({InputEvent::Kind::PointerMove, s.pos}); break;
-                case ScriptStep::Kind::Release:
-                    events.push_back({InputEvent::Kind::PointerUp, s.has_pos ? s.pos : pointer_now(engine, events)});
-                    break;
-                case ScriptStep::Kind::FocusLost: events.push_back({InputEvent::Kind::FocusLost}); break;
-                case ScriptStep::Kind::FocusGained: events.push_back({InputEvent::Kind::FocusGained}); break;
-                case ScriptStep::Kind::Input: events.insert(events.end(), s.input.begin(), s.input.end()); break;
-                }
-            }
-            if (pilot) pilot->steer(events);
-        }
-        for (ReplayWriter* w : {&last_run, &record}) w->frame(frame, dt, taps, events);
-        for (const std::string& name : taps) engine.queue_tap(name);
-        focus.on_events(engine, events);
-        session.step(dt, events);
-        preference_sync.apply(engine, *platform, *services.audio);
-        for (auto& m : engine.messages()) log(LogLevel::Warning, m);
-        engine.messages().clear();
+        feed->frame(frame_number, dt, taps, events);
         if (!o.headless) {
-            engine.build_draw_list(draw);
-            platform->present(draw);
+            // Shown at the pace it was played.
+            double ahead = session->run_seconds() - (platform->now_seconds() - began);
+            if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
         }
-        const uint64_t done = frame++;
-        if (engine.quit_requested()) break;
-        if (feed) {
-            if (feed->over_after(done)) break;
-            continue;
+    } else {
+        if (o.headless) dt = fixed;
+        else {
+            double now = platform->now_seconds();
+            dt = float(now - last);
+            last = now;
         }
-        if (o.seconds >= 0 && session.run_seconds() >= o.seconds - 1e-9) break;
-        // Headless tools stop once the level is decided and its menu is up, if no input is left.
-        // (A couple of frames more, so the menu has started and shows in a screenshot.)
-        if (o.headless && o.seconds >= 0 && next_step >= script.size() && session.result_menu_shown() && ++settle_frames > 2) break;
+        // Scripted input due by the end of this frame.
+        double t = session->run_seconds() + dt;
+        for (; next_step < script.size() && script[next_step].at <= t + 1e-9; ++next_step) {
+            const ScriptStep& s = script[next_step];
+            switch (s.kind) {
+            case ScriptStep::Kind::Tap: taps.push_back(s.name); break;
+            case ScriptStep::Kind::Press: events.push_back({InputEvent::Kind::PointerDown, s.pos}); break;
+            case ScriptStep::Kind::Move: events.push_back({InputEvent::Kind::PointerMove, s.pos}); break;
+            case ScriptStep::Kind::Release:
+                events.push_back({InputEvent::Kind::PointerUp, s.has_pos ? s.pos : pointer_now(engine, events)});
+                break;
+            case ScriptStep::Kind::FocusLost: events.push_back({InputEvent::Kind::FocusLost}); break;
+            case ScriptStep::Kind::FocusGained: events.push_back({InputEvent::Kind::FocusGained}); break;
+            case ScriptStep::Kind::Input: events.insert(events.end(), s.input.begin(), s.input.end()); break;
+            }
+        }
+        if (pilot) pilot->steer(events);
     }
-    for (ReplayWriter* w : {&last_run, &record}) w->end(frame);
+    for (ReplayWriter* w : {&last_run, &record}) w->frame(frame_number, dt, taps, events);
+    for (const std::string& name : taps) engine.queue_tap(name);
+    focus.on_events(engine, events);
+    session->step(dt, events);
+    preference_sync.apply(engine, *platform, *services.audio);
+    for (auto& m : engine.messages()) log(LogLevel::Warning, m);
+    engine.messages().clear();
+    storage->after_frame();
+    if (!o.headless) {
+        if (!platform->can_quit()) hide_quit_button(engine);
+        engine.build_draw_list(draw);
+        platform->present(draw);
+    }
+    const uint64_t done = frame_number++;
+    if (engine.quit_requested()) return false;
+    if (feed) return !feed->over_after(done);
+    if (o.seconds >= 0 && session->run_seconds() >= o.seconds - 1e-9) return false;
+    // Headless tools stop once the level is decided and its menu is up, if no input is left.
+    // (A couple of frames more, so the menu has started and shows in a screenshot.)
+    if (o.headless && o.seconds >= 0 && next_step >= script.size() && session->result_menu_shown() && ++settle_frames > 2)
+        return false;
+    return true;
+}
+
+int Run::finish() {
+    for (ReplayWriter* w : {&last_run, &record}) w->end(frame_number);
     settings.flush();
     preferences.flush();
+    storage->after_frame();
     int code = 0;
+    Engine& engine = session->engine();
     if (!o.screenshot.empty()) {
         engine.build_draw_list(draw);
         platform->present(draw);
         if (!platform->screenshot(o.screenshot)) code = 1;
     }
-    if (o.report) std::printf("%s\n", session.report().c_str());
+    if (o.report) std::printf("%s\n", session->report().c_str());
     return code;
+}
+
+std::string Run::probe(const std::string& query) {
+    if (query == "report") return session->report();
+    const std::string locate = "locate ";
+    if (query.rfind(locate, 0) != 0) return "null";
+    Engine& e = session->engine();
+    GameObject* obj = e.world().find(intern(query.substr(locate.size())));
+    if (!obj || !obj->in_canvas || !e.world().active_in_hierarchy(*obj)) return "null";
+    Vec2 p = platform->logical_to_window(e.canvas_to_screen(*obj));
+    return "[" + std::to_string(p.x) + ", " + std::to_string(p.y) + "]";
+}
+
+}  // namespace
+
+int run(const Options& o) {
+    auto r = std::make_unique<Run>(o);
+    int code = 0;
+    if (!r->begin(code)) return code;
+    if (o.headless) {
+        while (r->frame()) {}
+        return r->finish();
+    }
+    // The window's loop: here on the desktop; in the browser the page drives it, and the run
+    // stays alive after this returns.
+    Run* run = r.release();
+    set_page_probe([run](const std::string& q) { return run->probe(q); });
+    return run_frame_loop([run] { return run->frame(); }, [run] {
+        int c = run->finish();
+        delete run;
+        return c;
+    });
 }
 
 }  // namespace app

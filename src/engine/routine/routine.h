@@ -1,5 +1,5 @@
 #pragma once
-#include <coroutine>
+#include "engine/routine/coroutine.h"
 #include <cstddef>
 #include <cstdint>
 #include <utility>

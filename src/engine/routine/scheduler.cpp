@@ -17,7 +17,7 @@ Scheduler::~Scheduler() { clear(); }
 // Resumes entry i once, then files its next wait or ends it. Exceptions pass through to
 // the caller, which ends the routine with abandon(i). Inline: this is the hot path of run().
 inline void Scheduler::resume(size_t i) {
-    const auto h = entries_[i].handle;
+    auto h = entries_[i].handle;  // not const: older libc++ has no const resume()
     Routine::promise_type& p = h.promise();
     p.running = true;
     h.resume();
@@ -107,7 +107,7 @@ void Scheduler::kill(size_t i) {
         p.cancelled = true;
         return;
     }
-    const auto h = e.handle;
+    auto h = e.handle;
     e.handle = {};
     e.wake_time = kNever;
     ++dead_;

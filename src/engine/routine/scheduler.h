@@ -1,5 +1,5 @@
 #pragma once
-#include <coroutine>
+#include "engine/routine/coroutine.h"
 #include <cstdint>
 #include <functional>
 #include <vector>

@@ -59,6 +59,13 @@ public:
     virtual void set_fullscreen(bool on) { (void)on; }
     /// A short rumble of `strength` 0..1 for `seconds`, where the device has one.
     virtual void vibrate(float strength, float seconds) { (void)strength; (void)seconds; }
+    /// False where quitting would only leave a frozen page (the browser); the game then offers
+    /// no way to quit.
+    virtual bool can_quit() const { return true; }
+    /// The screen the next frame is drawn on (see ScreenShape); headless: the bare field.
+    virtual ScreenShape screen_shape() { return {}; }
+    /// A logical screen position in window points (what the page's pointer events use).
+    virtual Vec2 logical_to_window(Vec2 logical) { return logical; }
 };
 
 }  // namespace engine

@@ -1,10 +1,11 @@
 #include "engine/services/services.h"
 #include <cctype>
+#include "engine/core/log.h"
+#ifndef __EMSCRIPTEN__
 #include <spawn.h>
 #include <sys/wait.h>
-#include "engine/core/log.h"
-
 extern char** environ;
+#endif
 
 namespace engine {
 
@@ -42,6 +43,11 @@ bool LinkOpener::open(const std::string& url) {
 }
 
 bool DesktopLinks::launch(const std::string& url) {
+#ifdef __EMSCRIPTEN__
+    // WebAssembly starts no programs; the browser build opens links in a tab instead.
+    log(LogLevel::Warning, "no program can open " + url + " here");
+    return false;
+#else
     // No shell: the link is one argument to xdg-open, so it cannot become a command.
     std::string prog = "xdg-open";
     char* argv[] = {prog.data(), const_cast<char*>(url.c_str()), nullptr};
@@ -53,6 +59,7 @@ bool DesktopLinks::launch(const std::string& url) {
     int status = 0;
     waitpid(pid, &status, WNOHANG);
     return true;
+#endif
 }
 
 }  // namespace engine

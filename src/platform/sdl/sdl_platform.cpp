@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include "platform/sdl/letterbox.h"
+#include "platform/sdl/safe_area.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/text_cache.h"
@@ -97,6 +98,9 @@ struct SdlPlatform::Impl {
     Uint64 clock_start = 0;
     double clock_period = 0;
 
+    // Losing focus and hiding the window (a tab switched away) both pause; report one loss.
+    bool focused = true;
+
     ~Impl() {
         pads.reset();
         text.reset();
@@ -121,7 +125,7 @@ struct SdlPlatform::Impl {
         SDL_GetRendererOutputSize(renderer, &w, &h);
         if (out_w) *out_w = w;
         if (out_h) *out_h = h;
-        return Letterbox::compute(w, h);
+        return Letterbox::compute(w, h, screen_height_for(w, h));
     }
 
     /// Window points (mouse, and touch after denormalising) to logical field pixels.
@@ -140,7 +144,7 @@ struct SdlPlatform::Impl {
                        int(std::lround(lb.field_height()))};
         SDL_SetRenderDrawColor(renderer, to_byte(clear.r), to_byte(clear.g), to_byte(clear.b), 255);
         SDL_RenderFillRect(renderer, &field);
-        // Things partly off the field must not spill into the bars.
+        // Things partly off the screen must not spill into the bars.
         SDL_RenderSetClipRect(renderer, &field);
         for (const DrawCmd& c : cmds) {
             switch (c.kind) {
@@ -216,6 +220,12 @@ struct SdlPlatform::Impl {
         SDL_SetTextureColorMod(e->texture, to_byte(col.r), to_byte(col.g), to_byte(col.b));
         SDL_SetTextureAlphaMod(e->texture, to_byte(col.a));
         SDL_RenderCopy(renderer, e->texture, nullptr, &dst);
+    }
+
+    void focus_changed(bool now, std::vector<InputEvent>& out) {
+        if (now == focused) return;
+        focused = now;
+        out.push_back({now ? InputEvent::Kind::FocusGained : InputEvent::Kind::FocusLost});
     }
 
     void remember(const DrawList& list) {
@@ -348,11 +358,12 @@ void SdlPlatform::poll(std::vector<InputEvent>& out) {
                 break;
             }
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out.push_back({K::FocusLost});
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) out.push_back({K::FocusGained});
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_HIDDEN)
+                    m.focus_changed(false, out);
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) m.focus_changed(true, out);
                 break;
-            case SDL_APP_WILLENTERBACKGROUND: out.push_back({K::FocusLost}); break;
-            case SDL_APP_DIDENTERFOREGROUND: out.push_back({K::FocusGained}); break;
+            case SDL_APP_WILLENTERBACKGROUND: m.focus_changed(false, out); break;
+            case SDL_APP_DIDENTERFOREGROUND: m.focus_changed(true, out); break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: sdl::translate_key(e.key, out); break;
             default: m.pads->translate(e, out); break;
@@ -392,7 +403,7 @@ bool SdlPlatform::screenshot(const std::string& png_path) {
     for (size_t i = 0; i < m.last_cmds.size(); ++i)
         m.last_cmds[i].text = std::string_view(m.last_text).substr(m.last_text_ranges[i].first, m.last_text_ranges[i].second);
     // Same scale as on screen, so text comes from the same cache entries; no bars.
-    m.draw_list(m.last_clear, m.last_cmds, Letterbox{screen.scale, 0, 0});
+    m.draw_list(m.last_clear, m.last_cmds, Letterbox{screen.scale, 0, 0, screen.screen_h});
     std::vector<uint8_t> pixels(size_t(w) * h * 4);
     int read = SDL_RenderReadPixels(m.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), w * 4);
     SDL_SetRenderTarget(m.renderer, nullptr);
@@ -406,6 +417,35 @@ bool SdlPlatform::screenshot(const std::string& png_path) {
     if (!ok) std::fprintf(stderr, "screenshot: cannot write '%s': %s\n", png_path.c_str(), IMG_GetError());
     if (surface) SDL_FreeSurface(surface);
     return ok;
+}
+
+ScreenShape SdlPlatform::screen_shape() {
+    Impl& m = *impl_;
+    int out_w = 0, out_h = 0, win_h = 0;
+    Letterbox lb = m.window_letterbox(&out_w, &out_h);
+    SDL_GetWindowSize(m.window, nullptr, &win_h);
+    SafeInsets in = safe_area_insets();
+    float px_per_point = win_h > 0 ? float(out_h) / float(win_h) : 1.0f;
+    // An inset partly covered by a bar already is only what reaches into the screen.
+    auto reach = [&](float inset_points, float bar) { return std::max(0.0f, inset_points * px_per_point - bar) / lb.scale; };
+    float bar_bottom = float(out_h) - lb.off_y - lb.field_height();
+    return {lb.screen_h, reach(in.top, lb.off_y), reach(in.bottom, bar_bottom)};
+}
+
+Vec2 SdlPlatform::logical_to_window(Vec2 logical) {
+    Impl& m = *impl_;
+    int win_w = 0, win_h = 0, out_w = 0, out_h = 0;
+    SDL_GetWindowSize(m.window, &win_w, &win_h);
+    Vec2 out = m.window_letterbox(&out_w, &out_h).to_output(logical);
+    return {out_w > 0 ? out.x * float(win_w) / float(out_w) : out.x, out_h > 0 ? out.y * float(win_h) / float(out_h) : out.y};
+}
+
+bool SdlPlatform::can_quit() const {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    return true;
+#endif
 }
 
 AudioService& SdlPlatform::audio() { return *impl_->audio; }

@@ -18,8 +18,10 @@ struct SdlOptions {
     bool audio = true;
 };
 
-/// The desktop backend: a resizable window showing the 9:16 field letterboxed at the real pixel
-/// resolution of the screen (sharp on HiDPI), mouse and touch input, SDL_mixer sound.
+/// The SDL backend: a resizable window at the real pixel resolution of the screen (sharp on
+/// HiDPI) that portrait shapes up to 20:9 fill edge to edge (other shapes get bars), mouse and
+/// touch input, SDL_mixer sound. The same code runs in the browser, where a page's canvas is
+/// the window.
 class SdlPlatform : public Platform {
 public:
     /// Null with a reason in `error` when no window, renderer or font can be had.
@@ -39,6 +41,10 @@ public:
     bool headless() const override { return false; }
     void set_fullscreen(bool on) override;
     void vibrate(float strength, float seconds) override;
+    bool can_quit() const override;
+    /// As tall as the window allows up to 20:9, with the safe-area insets of the screen.
+    ScreenShape screen_shape() override;
+    Vec2 logical_to_window(Vec2 logical) override;
 
 private:
     SdlPlatform();

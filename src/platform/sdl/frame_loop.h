@@ -1,0 +1,12 @@
+#pragma once
+#include <functional>
+
+namespace engine {
+
+/// Calls `frame` once per display frame until it returns false, then `done`, whose result is
+/// the exit code. On the desktop this loops and returns that code. In the browser the page's
+/// animation frames drive `frame` (the page must never be blocked), so this returns 0 at once
+/// and whatever `frame` uses has to outlive the call.
+int run_frame_loop(std::function<bool()> frame, std::function<int()> done);
+
+}  // namespace engine
