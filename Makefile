@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 # Debian's own python, which sees Debian's python3-matplotlib whatever else is on the PATH.
 DEBIAN_PYTHON ?= $(shell [ -x /usr/bin/python3 ] && echo /usr/bin/python3 || echo python3)
 
-.PHONY: play test build deps bench balance clean
+.PHONY: play test build deps bench balance clean web web-serve web-check
 
 deps:
 	@scripts/deps.sh
@@ -29,3 +29,18 @@ balance: build
 
 clean:
 	rm -rf $(BUILD)
+
+# The browser build: page in build-web/dist, libraries cached in build-web/prefix.
+web:
+	@JOBS=$(JOBS) scripts/web-build.sh
+
+# Serves the page; only this machine can reach it unless ADDR names another address.
+ADDR ?= 127.0.0.1
+PORT ?= 8000
+web-serve: web
+	python3 web/serve.py build-web/dist $(ADDR) $(PORT)
+
+# Plays the page in headless Chromium as a phone, and compares the Node.js build's reports
+# with the desktop binary's.
+web-check: web build
+	@web/check.sh $(BUILD)
