@@ -1,5 +1,8 @@
 #!/usr/bin/env python3
-"""Serves the built page: web/serve.py DIR [ADDRESS] [PORT]. Local only unless an address is named."""
+"""Serves the built page: web/serve.py DIR [ADDRESS] [PORT] [--quiet].
+
+Local only unless an address is named; port 0 picks a free one. The first line printed is the
+page's address."""
 import functools
 import http.server
 import sys

@@ -15,7 +15,14 @@ struct Loop {
 
 void browser_frame(void* arg) {
     Loop* loop = static_cast<Loop*>(arg);
-    if (loop->frame()) return;
+    bool more = loop->frame();
+    static bool first = true;
+    if (first) {
+        first = false;
+        // Start-up time as the page sees it: from the runtime being ready to the first frame.
+        EM_ASM(Module.firstFrameAt = performance.now(););
+    }
+    if (more) return;
     emscripten_cancel_main_loop();
     loop->done();
     delete loop;
