@@ -289,4 +289,45 @@ async function run(browser) {
   }
   // Wasm memory only grows, so its size now is the peak of the whole walk.
   figures.heap_peak_bytes = await page.evaluate(() => Module.HEAPU8 ? Module.HEAPU8.length : null);
+
+  step("corrupt stored file");
+  // As on the desktop: set aside, the previous good copy or the defaults used, one message.
+  await page.evaluate(() => {
+    Module.FS.writeFile("/persist/novaline/settings.json", "{ \"Gem\": 12, garbage");
+    Module.storedCount = 0;
+    Module.storeProgress();
+  });
+  await waitFor(page, "the corrupt file to be stored", async () => page.evaluate(() => Module.storedCount > 0), 5);
+  const messages = [];
+  const listen = (m) => { if (/settings file/.test(m.text())) messages.push(m.text()); };
+  page.on("console", listen);
+  await page.reload({ waitUntil: "load" });
+  const recovered = await waitFor(page, "the game after a corrupt file", async () => {
+    const r = await report(page);
+    return r.frames > 5 ? r : null;
+  }, 30);
+  page.off("console", listen);
+  if (messages.length !== 1) fail(`a corrupt stored file gave ${messages.length} console messages, not one`);
+  const aside = await page.evaluate(() => Module.FS.readdir("/persist/novaline").filter((n) => n.includes(".bad-")).length);
+  if (aside < 1) fail("the corrupt stored file was not set aside");
+  if (recovered && recovered.gem === 12) fail("values were taken from the corrupt file");
+  figures.after_corrupt_file = recovered && { gem: recovered.gem, lock: recovered.lock, player: recovered.player };
+  await page.close();
+
+  step("storage refused");
+  // A browser that keeps no storage (private mode): the game plays on and says so once.
+  const priv = await openPhonePage(browser);
+  await priv.evaluateOnNewDocument(() => {
+    Object.defineProperty(window, "indexedDB", { value: undefined, configurable: false });
+  });
+  await priv.goto(url, { waitUntil: "load" });
+  if (await waitFor(priv, "the game without storage", async () => (await report(priv)).frames > 5, 30)) {
+    const shown = await priv.evaluate(() => {
+      const n = document.getElementById("notice");
+      return n.style.display !== "none" && n.textContent.length > 0;
+    });
+    if (!shown) fail("no notice on screen when the browser refuses storage");
+    await snapshot(priv, "10-storage-refused");
+    await loopRuns(priv, "storage refused");
+  }
 }
