@@ -355,3 +355,49 @@ TEST(EngineFrame, ATemplateThatSpawnsItselfIsStoppedNotLeftToRunAway) {
     f.frame();
     EXPECT_EQ(f.engine->world().count(), n) << "no further growth";
 }
+
+TEST(EngineFrame, OnATallScreenTheFieldIsCentredAndTheInterfaceKeepsToTheSafeEdges) {
+    auto button = [](const char* name, float y, const char* id) {
+        return json{{"name", name}, {"position", {0, y}}, {"button", {{"behaviour", "Probe"}, {"call", "Poke"}, {"size", {100, 60}}}},
+                    {"behaviours", probe(id)}, {"children", {{{"name", std::string(name) + "-label"}, {"position", {10, -20}}}}}};
+    };
+    Fixture f({{"scenes/Boot.json", {{"objects", {{{"name", "Canvas"}, {"canvas", true}, {"children", {
+                   button("Top", 400, "top"), button("Mid", 0, "mid"), button("Bottom", -420, "bottom")}}}}}}}});
+    f.engine->load_scene_now("Boot");
+    f.frame();
+    auto y_of = [&](const char* n) { return f.engine->canvas_to_screen(*f.find(n)).y; };
+    // The bare field first: the layout is the reference one.
+    EXPECT_FLOAT_EQ(y_of("Top"), 80);
+    EXPECT_FLOAT_EQ(y_of("Bottom"), 900);
+
+    // 20:9 with a notch: 120 logical pixels of extra screen above and below the field.
+    f.engine->set_screen({1200, 40, 30});
+    struct Case { const char* name; float y; };
+    const Case cases[] = {
+        {"Top", 40 + 480 - 400},             // as far below the safe top as below the field's top before
+        {"Top-label", 40 + 480 - 380},       // children move with their element
+        {"Mid", 600 - 0},                    // the rest stays centred
+        {"Bottom", 1200 - 30 - 480 + 420},   // as far above the safe bottom as above the field's bottom
+        {"Bottom-label", 1200 - 30 - 480 + 440},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FLOAT_EQ(y_of(c.name), c.y);
+    }
+    // The world's field is centred, and the pointer maps back through the same shift.
+    Camera& cam = f.engine->camera();
+    EXPECT_FLOAT_EQ(cam.world_to_screen(cam.center).y, 600);
+    Vec2 w = cam.screen_to_world(cam.world_to_screen({3, -7}));
+    EXPECT_NEAR(w.x, 3, 1e-4f);
+    EXPECT_NEAR(w.y, -7, 1e-4f);
+
+    // Buttons are hit where they are drawn, not where the reference layout had them.
+    auto press = [&](Vec2 at) {
+        f.frame({{InputEvent::Kind::PointerDown, at}});
+        f.frame({{InputEvent::Kind::PointerUp, at}});
+    };
+    press({270, 900});
+    EXPECT_EQ(index_of("bottom:poke"), SIZE_MAX) << "the old place of the bottom button is empty now";
+    press({270, 1110});
+    EXPECT_NE(index_of("bottom:poke"), SIZE_MAX);
+}

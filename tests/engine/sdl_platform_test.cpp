@@ -38,6 +38,31 @@ TEST(Letterbox, FitsFieldIntoAnyOutputShape) {
     }
 }
 
+TEST(Letterbox, PortraitScreensUpTo20By9AreFilledEdgeToEdge) {
+    struct Case {
+        const char* what;
+        int w, h;
+        float screen_h, off_x, off_y;
+    };
+    const Case cases[] = {
+        {"16:9 keeps the reference height", 1080, 1920, 960, 0, 0},
+        {"a 390x844 phone at 3x grows the screen", 1170, 2532, 540.0f * 2532 / 1170, 0, 0},
+        {"20:9 is the tallest filled", 1080, 2400, 1200, 0, 0},
+        {"21:9 keeps 20:9 with bars above and below", 1080, 2520, 1200, 0, 60},
+        {"a landscape window keeps the field with bars at the sides", 1920, 1080, 960, 656, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        float sh = screen_height_for(c.w, c.h);
+        EXPECT_FLOAT_EQ(sh, c.screen_h);
+        Letterbox lb = Letterbox::compute(c.w, c.h, sh);
+        EXPECT_FLOAT_EQ(lb.off_x, c.off_x);
+        EXPECT_FLOAT_EQ(lb.off_y, c.off_y);
+        EXPECT_LE(lb.off_y + lb.field_height(), c.h + 0.5f);
+    }
+    EXPECT_FLOAT_EQ(screen_height_for(0, 0), kLogicalHeight) << "a minimised window";
+}
+
 TEST(Letterbox, OddBarWidthStaysOnWholePixels) {
     Letterbox lb = Letterbox::compute(541, 960);
     EXPECT_FLOAT_EQ(lb.scale, 1.0f);
