@@ -37,7 +37,9 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), "novaline-chromium-"));
 const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
               "--disable-component-update", "--disable-sync", "--mute-audio", `--user-data-dir=${profile}`,
-              "--autoplay-policy=user-gesture-required"];
+              "--autoplay-policy=user-gesture-required",
+              // Nothing leaves this machine: the store link's tab opens, but its host resolves nowhere.
+              "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"];
 // Chromium's sandbox cannot start as root (CI containers); anyone else keeps it.
 if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
 
@@ -225,6 +227,24 @@ async function run(browser) {
   const again = await snapshot(page, "5-back");
   if (!differs(ships, again)) fail("tapping back changed nothing on screen");
   if ((await locate(page, "Playbutton")) === null) fail("back did not return to the main menu");
+
+  step("store link");
+  // It opens in a new tab; the game's page stays as it was.
+  const opened = new Promise((resolve) => {
+    const seen = (t) => { if (t.type() === "page") { browser.off("targetcreated", seen); resolve(t); } };
+    browser.on("targetcreated", seen);
+    setTimeout(() => resolve(null), 5000);
+  });
+  await tap(page, client, "Store-button");
+  const tab = await opened;
+  if (!tab) fail("the store link opened no new tab");
+  else {
+    figures.store_link = tab.url();
+    const p = await tab.page();
+    if (p) await p.close();
+  }
+  await page.bringToFront();
+  if ((await report(page)).scene !== "Menu") fail("the store link left the menu");
 
   step("PLAY");
   const before = await report(page);
