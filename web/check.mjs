@@ -203,11 +203,18 @@ async function run(browser) {
   await sleep(600);
   const menu = await snapshot(page, "2-menu");
 
+  if ((await locate(page, "Exit-button")) !== null) fail("the Exit button shows in the browser, where quitting would freeze the page");
+
   step("SHIPS");
+  // Browsers hold sound back until a gesture: the first tap must start it.
+  const audioState = () => page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : "none");
+  figures.audio_before_first_tap = await audioState();
   if (!await tap(page, client, "Select-player-button")) return;
   await sleep(700);
   const ships = await snapshot(page, "3-ships");
   if (!differs(menu, ships)) fail("tapping SHIPS changed nothing on screen");
+  figures.audio_after_first_tap = await audioState();
+  if (figures.audio_after_first_tap !== "running") fail(`sound did not start with the first tap (${figures.audio_after_first_tap})`);
   // Buying ship 2 with the seeded gems is a save the reload must find.
   const gemsBefore = (await report(page)).gem;
   await tap(page, client, "Ship-button-2");

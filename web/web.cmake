@@ -42,4 +42,6 @@ target_link_options(novaline_node PRIVATE ${NOVALINE_WEB_COMMON_LINK}
   -sENVIRONMENT=node
   -sNODERAWFS=1
   -sWASM_ASYNC_COMPILATION=0  # Node 18+ has fetch(), which this emscripten would try on a file path
-  -sEXIT_RUNTIME=1)
+  -sEXIT_RUNTIME=1
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/node-env.js")
+set_property(TARGET novaline_node APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/node-env.js")
