@@ -28,6 +28,8 @@ if (!url || !outDir || !(throttle >= 1)) {
 fs.mkdirSync(outDir, { recursive: true });
 
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+// A notch above and a home bar below, in CSS pixels.
+const SAFE = { top: 47, bottom: 34 };
 const problems = [];
 const figures = {};
 function fail(what) { problems.push(what); console.log("FAIL " + what); }
@@ -166,9 +168,23 @@ async function startOnly(page, client) {
   await loopRuns(page, "start-up");
 }
 
+// An element near an edge moves by exactly the inset when the inset comes and goes.
+async function keepsToSafeArea(page, client, name, edge) {
+  const y = async () => { await sleep(250); const p = await locate(page, name); return p && p[1]; };
+  const inset = await y();
+  await client.send("Emulation.setSafeAreaInsetsOverride", { insets: {} });
+  const bare = await y();
+  await client.send("Emulation.setSafeAreaInsetsOverride", { insets: SAFE });
+  if (inset === null || bare === null) { fail(`${name} is not there to measure`); return; }
+  const moved = inset - bare, want = edge === "top" ? SAFE.top : -SAFE.bottom;
+  figures[`safe_area_${name}`] = moved;
+  if (Math.abs(moved - want) > 1) fail(`${name} moved ${moved} px with the safe area, not ${want}`);
+}
+
 async function run(browser) {
   const page = await openPhonePage(browser);
   const client = await page.createCDPSession();
+  await client.send("Emulation.setSafeAreaInsetsOverride", { insets: SAFE });
   if (startOnlyMode) return startOnly(page, client);
 
   // A stored file with gems to spend, written the way the game's own saves reach IndexedDB.
@@ -204,6 +220,7 @@ async function run(browser) {
   const menu = await snapshot(page, "2-menu");
 
   if ((await locate(page, "Exit-button")) !== null) fail("the Exit button shows in the browser, where quitting would freeze the page");
+  await keepsToSafeArea(page, client, "Sound-button", "bottom");
 
   step("SHIPS");
   // Browsers hold sound back until a gesture: the first tap must start it.
@@ -260,6 +277,7 @@ async function run(browser) {
   if (before.scene === "Play") fail("PLAY changed nothing");
   await waitFor(page, "the ship", async () => (await report(page)).ship !== null, 10);
   await snapshot(page, "6-play");
+  await keepsToSafeArea(page, client, "Pause-button", "top");
 
   step("drag");
   const startScore = (await report(page)).score;
