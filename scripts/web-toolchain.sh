@@ -53,7 +53,15 @@ if ! have_deb_src; then
   $sudo_cmd apt-get update -qq
 fi
 
+# A prefix built by another version of this script (other flags) or another emscripten starts over.
+recipe="$(cat "$0"; emcc --version 2>/dev/null | head -n 1)"
+recipe_hash="$(printf '%s' "$recipe" | sha256sum | cut -d' ' -f1)"
+if ls "$prefix"/.built-* > /dev/null 2>&1 && [ "$(cat "$prefix/.recipe" 2>/dev/null)" != "$recipe_hash" ]; then
+  echo "web: the toolchain recipe changed; rebuilding the libraries in $prefix"
+  rm -f "$prefix"/.built-*
+fi
 mkdir -p "$prefix/lib/pkgconfig" "$prefix/include" "$work"
+echo "$recipe_hash" > "$prefix/.recipe"
 stamp() { echo "$prefix/.built-$1"; }
 
 # Fetches Debian's source of package $1 into $work/$1 (unpacked tree path echoed). The newest
