@@ -17,6 +17,8 @@ namespace app {
 
 namespace fs = std::filesystem;
 using engine::InputEvent;
+using engine::kLogicalHeight;
+using engine::ScreenShape;
 
 namespace {
 
@@ -167,6 +169,15 @@ bool parse_replay(const std::string& text, const std::string& path, Replay& out,
             w >> v;
             if (!finite_float(v, e.dt) || e.dt < 0) return fail("step needs a number of seconds >= 0");
             e.kind = ReplayEntry::Kind::Step;
+        } else if (verb == "screen") {
+            std::string hs, ts, bs;
+            w >> hs >> ts >> bs;
+            ScreenShape& sh = e.screen;
+            if (!finite_float(hs, sh.height) || !finite_float(ts, sh.safe_top) || !finite_float(bs, sh.safe_bottom) ||
+                sh.height < kLogicalHeight || sh.height > 4 * kLogicalHeight || sh.safe_top < 0 || sh.safe_bottom < 0 ||
+                sh.safe_top + sh.safe_bottom >= sh.height)
+                return fail("screen needs a height of 960 or more and two safe insets that fit in it");
+            e.kind = ReplayEntry::Kind::Screen;
         } else if (verb == "tap") {
             std::getline(w >> std::ws, e.name);
             while (!e.name.empty() && std::isspace(static_cast<unsigned char>(e.name.back()))) e.name.pop_back();
@@ -294,6 +305,14 @@ void ReplayWriter::frame(uint64_t frame, float dt, std::span<const std::string> 
     if (!wrote) return;
     // Flushed each frame that had input, so a run that dies still leaves it behind.
     if (std::fflush(file_) != 0 || (limit_ > 0 && std::ftell(file_) > limit_)) close();
+}
+
+void ReplayWriter::screen(uint64_t frame, const ScreenShape& shape) {
+    if (!file_ || shape == screen_) return;
+    screen_ = shape;
+    std::fprintf(file_, "%llu screen %.9g %.9g %.9g\n", static_cast<unsigned long long>(frame), double(shape.height),
+                 double(shape.safe_top), double(shape.safe_bottom));
+    if (std::fflush(file_) != 0) close();
 }
 
 void ReplayWriter::end(uint64_t frames) {

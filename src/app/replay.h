@@ -9,6 +9,7 @@
 //   preference RelativeSteering 1   (the player's options that change how input plays)
 //   0 step 0.0166666675           (the frame step from this frame on, until the next step line)
 //   12 tap Pause-button
+//   0 screen 1168.6 47 34         (the screen's height and safe insets, when not the bare field)
 //   40 down 270 800               (down, move, up x y; focus-lost; focus-gained; quit)
 //   3421 end                      (the run stopped after this many frames)
 //
@@ -39,12 +40,13 @@ struct ReplayStart {
 
 /// One input of one frame, in the order the frame saw it.
 struct ReplayEntry {
-    enum class Kind { Step, Tap, Event };
+    enum class Kind { Step, Tap, Event, Screen };
     uint64_t frame = 0;
     Kind kind = Kind::Step;
     float dt = 0;                ///< Step
     std::string name;            ///< Tap: object name
     engine::InputEvent event{};  ///< Event
+    engine::ScreenShape screen{};  ///< Screen: the shape from this frame on (pointer positions depend on it)
 };
 
 struct Replay {
@@ -78,6 +80,8 @@ public:
     void begin(const ReplayStart& start);
     /// One frame's input: its step (written only when it changes), taps, then events.
     void frame(uint64_t frame, float dt, std::span<const std::string> taps, std::span<const engine::InputEvent> events);
+    /// The screen's shape at `frame`, written only when it changes (the bare field is not written).
+    void screen(uint64_t frame, const engine::ScreenShape& shape);
     /// The run stopped after `frames` frames; closes the file.
     void end(uint64_t frames);
 
@@ -88,6 +92,7 @@ private:
     bool have_dt_ = false, have_pointer_ = false;
     float dt_ = 0;
     engine::Vec2 pointer_{};
+    engine::ScreenShape screen_{};
 };
 
 /// The last run's replay beside the stored settings: "last-run.replay" in the folder of

@@ -85,10 +85,13 @@ public:
             case ReplayEntry::Kind::Step: dt_ = e.dt; break;
             case ReplayEntry::Kind::Tap: taps.push_back(e.name); break;
             case ReplayEntry::Kind::Event: events.push_back(e.event); break;
+            case ReplayEntry::Kind::Screen: screen_ = e.screen; break;
             }
         }
         dt = dt_;
     }
+    /// The screen the recorded run was laid out for at this frame.
+    const ScreenShape& screen() const { return screen_; }
     /// Whether the recorded run stopped after frame `f`.
     bool over_after(uint64_t f) const { return r_.ended ? f + 1 >= r_.frames : next_ >= r_.entries.size(); }
 
@@ -96,6 +99,7 @@ private:
     const Replay& r_;
     size_t next_ = 0;
     float dt_ = 1.0f / 60.0f;
+    ScreenShape screen_;
 };
 
 /// Where quitting would leave a blank page, the main menu's Exit button is hidden.
@@ -254,7 +258,6 @@ bool Run::frame() {
     events.clear();
     taps.clear();
     platform->poll(events);
-    engine.set_screen(platform->screen_shape());
     float dt;
     if (feed) {
         // The window may only close a replay; its own input is not part of the game.
@@ -262,12 +265,15 @@ bool Run::frame() {
         if (closed) return false;
         events.clear();
         feed->frame(frame_number, dt, taps, events);
+        // Positions and the interface's layout belong to the screen it was recorded on.
+        engine.set_screen(feed->screen());
         if (!o.headless) {
             // Shown at the pace it was played.
             double ahead = session->run_seconds() - (platform->now_seconds() - began);
             if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
         }
     } else {
+        engine.set_screen(platform->screen_shape());
         if (o.headless) dt = fixed;
         else {
             double now = platform->now_seconds();
@@ -292,7 +298,10 @@ bool Run::frame() {
         }
         if (pilot) pilot->steer(events);
     }
-    for (ReplayWriter* w : {&last_run, &record}) w->frame(frame_number, dt, taps, events);
+    for (ReplayWriter* w : {&last_run, &record}) {
+        w->screen(frame_number, engine.screen());
+        w->frame(frame_number, dt, taps, events);
+    }
     for (const std::string& name : taps) engine.queue_tap(name);
     focus.on_events(engine, events);
     session->step(dt, events);

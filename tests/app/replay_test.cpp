@@ -95,6 +95,42 @@ TEST(ReplayFormat, WhatIsWrittenReadsBackBitForBit) {
     EXPECT_EQ(r.entries[8].event.pos.x, 0.25f);
 }
 
+TEST(ReplayFormat, TheScreenIsWrittenWhenItChanges) {
+    Folder f;
+    const engine::ScreenShape bare, tall{1168.61536f, 47.3f, 34}, taller{1200, 0, 0};
+    {
+        app::ReplayWriter w;
+        std::string error;
+        ASSERT_TRUE(w.open(f.path("r.replay"), error)) << error;
+        w.begin({});
+        w.screen(0, bare);  // the bare field is what a replay without screen lines means
+        w.screen(1, tall);
+        w.screen(2, tall);
+        w.screen(5, taller);
+        w.end(9);
+    }
+    Replay r;
+    std::string error;
+    ASSERT_TRUE(app::load_replay(f.path("r.replay"), r, error)) << error;
+    ASSERT_EQ(r.entries.size(), 2u);
+    EXPECT_EQ(r.entries[0].frame, 1u);
+    EXPECT_TRUE(r.entries[0].screen == tall) << "read back bit for bit";
+    EXPECT_EQ(r.entries[1].frame, 5u);
+    EXPECT_TRUE(r.entries[1].screen == taller);
+}
+
+TEST(Replay, ARunOnATallScreenReplaysWithItsLayout) {
+    // PLAY (canvas y 80, centred) is drawn 120 pixels lower on a 20:9 screen than on the bare
+    // field; the same press finds it only on the screen it was recorded on.
+    testing_support::Program p;
+    const std::string head = "novaline-replay 1\nseed 1\nstart menu\n";
+    const std::string press = "300 down 270 520\n301 up 270 520\n";
+    p.write("tall.replay", head + "0 screen 1200 0 0\n" + press + "400 end\n");
+    p.write("bare.replay", head + press + "400 end\n");
+    EXPECT_EQ(p.run("--headless --replay " + p.arg("tall.replay") + " --report").report_json()["scene"], "Play");
+    EXPECT_EQ(p.run("--headless --replay " + p.arg("bare.replay") + " --report").report_json()["scene"], "Menu");
+}
+
 TEST(ReplayFormat, FilesThatAreNotGoodReplaysAreRefusedWithTheirLine) {
     const std::string head = "novaline-replay 1\nseed 1\nstart menu\n";
     struct Case {
@@ -108,6 +144,8 @@ TEST(ReplayFormat, FilesThatAreNotGoodReplaysAreRefusedWithTheirLine) {
         {head + "0 jump\n", "r:4: unknown input"},
         {head + "0 down 1\n", "r:4: down needs x and y"},
         {head + "0 step nan\n", "r:4: step needs"},
+        {head + "0 screen 500 0 0\n", "r:4: screen needs"},
+        {head + "0 screen 1200 700 600\n", "r:4: screen needs"},
         {head + "0 step 0.1\nseed 4\n", "r:5: \"seed\" after the input"},
         {head + "5 end\n6 tap A\n", "r:5: input after the end"},
         {head + "5 tap A\n5 end\n", "input at frame 5 of a run that lasted 5"},
