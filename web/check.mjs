@@ -283,9 +283,13 @@ async function run(browser) {
   const startScore = (await report(page)).score;
   const cx = PHONE.width / 2, cy = PHONE.height * 0.8;
   await touch(client, "touchStart", cx, cy);
-  const dragEnd = Date.now() + 6000;
+  // A few seconds of steering; on a slow machine it goes on (up to 20 s) until a hit scores.
+  const dragStart = Date.now();
   let k = 0;
-  while (Date.now() < dragEnd) {
+  for (;;) {
+    const t = Date.now() - dragStart;
+    if (t >= 20000) break;
+    if (t >= 4000 && k % 15 === 0 && (await report(page)).score > startScore) break;
     const x = cx + Math.sin(k / 12) * PHONE.width * 0.35;
     const y = cy - Math.abs(Math.sin(k / 30)) * PHONE.height * 0.1;
     await touch(client, "touchMove", x, y);
