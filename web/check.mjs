@@ -186,6 +186,7 @@ async function run(browser) {
   const client = await page.createCDPSession();
   await client.send("Emulation.setSafeAreaInsetsOverride", { insets: SAFE });
   if (startOnlyMode) return startOnly(page, client);
+  if (throttle > 1) await client.send("Emulation.setCPUThrottlingRate", { rate: throttle });
 
   // A stored file with gems to spend, written the way the game's own saves reach IndexedDB.
   step("seed progress");
