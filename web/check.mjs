@@ -221,6 +221,10 @@ async function run(browser) {
   const menu = await snapshot(page, "2-menu");
 
   if ((await locate(page, "Exit-button")) !== null) fail("the Exit button shows in the browser, where quitting would freeze the page");
+  // Nor does the back key ask to quit.
+  await page.keyboard.press("Escape");
+  await sleep(400);
+  if ((await locate(page, "Quit-yes-button")) !== null) fail("the back key offers to quit in the browser");
   await keepsToSafeArea(page, client, "Sound-button", "bottom");
 
   step("SHIPS");

@@ -102,10 +102,12 @@ private:
     ScreenShape screen_;
 };
 
-/// Where quitting would leave a blank page, the main menu's Exit button is hidden.
-void hide_quit_button(Engine& e) {
+/// Where quitting would leave a blank page, the main menu offers no way to quit: its Exit button
+/// and the back key's quit question are hidden.
+void hide_quit_buttons(Engine& e) {
     if (e.active_scene() != "Menu") return;
-    if (GameObject* b = e.world().find(intern("Exit-button"))) set_active(*b, false);
+    for (const char* name : {"Exit-button", "Quit-ask"})
+        if (GameObject* b = e.world().find(intern(name))) set_active(*b, false);
 }
 
 /// Everything one run holds. It lives on the heap: in the browser the page's frame callback
@@ -310,12 +312,13 @@ bool Run::frame() {
     engine.messages().clear();
     storage->after_frame();
     if (!o.headless) {
-        if (!platform->can_quit()) hide_quit_button(engine);
+        if (!platform->can_quit()) hide_quit_buttons(engine);
         engine.build_draw_list(draw);
         platform->present(draw);
     }
     const uint64_t done = frame_number++;
-    if (engine.quit_requested()) return false;
+    // A quit that got through anyway is ignored where it would only freeze the page.
+    if (engine.quit_requested() && platform->can_quit()) return false;
     if (feed) return !feed->over_after(done);
     if (o.seconds >= 0 && session->run_seconds() >= o.seconds - 1e-9) return false;
     // Headless tools stop once the level is decided and its menu is up, if no input is left.
