@@ -87,6 +87,7 @@ TEST(SettingsOnABadDisk, AReadOnlyFolderOrAFullDiskKeepsTheRunsProgressAndSaysSo
         fs::permissions(dir, fs::perms::owner_all);
         ASSERT_NE(r.code, testing_support::kCouldNotDropPrivileges);
         EXPECT_EQ(r.code, 0) << c.what << "\n" << r.err;
+        ASSERT_NE(r.out.rfind('{'), std::string::npos) << c.what << ": no report\n" << r.err;
         json report = json::parse(r.out.substr(r.out.rfind('{')), nullptr, false);
         ASSERT_TRUE(report.is_object()) << c.what << ": " << r.out;
         EXPECT_EQ(report["outcome"], "won") << c.what;
