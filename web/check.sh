@@ -52,7 +52,9 @@ for run in "1 1" "5 2" "10 3" "15 4" "25 5"; do
 done
 
 # 2. and 3. The page in a browser.
-python3 "$root/web/serve.py" "$dist" 127.0.0.1 0 --quiet > "$check/serve.log" 2>&1 &
+# The log exists before the server starts: the background job may open it only after the first look.
+: > "$check/serve.log"
+python3 "$root/web/serve.py" "$dist" 127.0.0.1 0 --quiet >> "$check/serve.log" 2>&1 &
 server=$!
 trap 'kill "$server" 2> /dev/null || true' EXIT
 url=""
