@@ -2,6 +2,7 @@
 // the HUD, the victory screen's news, the refusal of a ship too dear, the left-handed top bar,
 // relative steering, and shakes and rumbles.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include "engine/scene/fields.h"
@@ -243,6 +244,31 @@ TEST(ShipSelect, StatBarsComeFromTheTemplatesAndATooDearShipIsRefusedVisibly) {
     // Faster ships have fuller speed bars, as their templates say.
     EXPECT_LT(g.find("Ship-speed-bar-1")->slider->value, g.find("Ship-speed-bar-5")->slider->value);
     EXPECT_LT(g.find("Ship-fire-bar-1")->slider->value, g.find("Ship-fire-bar-5")->slider->value);
+    // A full bar is the best ship on the panel and the others keep their true proportion to
+    // it: a fixed scale that one ship passes would clip that ship and squeeze the rest.
+    struct Stat { const char* bar; float (*better)(const game::Player&); };
+    const Stat stats[] = {
+        {"speed", [](const game::Player& p) { return p.Speed; }},
+        {"armour", [](const game::Player& p) { return 1 / p.Damage1; }},
+        {"fire", [](const game::Player& p) { return 1 / p.Shottime; }},
+    };
+    for (const Stat& st : stats) {
+        SCOPED_TRACE(st.bar);
+        float value[6] = {}, shown[6] = {}, best = 0;
+        for (int ship = 1; ship <= 5; ++ship) {
+            auto* info = g.find("Ship-button-" + std::to_string(ship))->get<game::Shipinfo>();
+            const Prefab* t = g.engine().content().get(info->Ship.id);
+            ASSERT_TRUE(t && !t->nodes.empty());
+            const game::Player* p = nullptr;
+            for (auto& b : t->nodes[0].behaviours)
+                if ((p = dynamic_cast<const game::Player*>(b.get()))) break;
+            ASSERT_TRUE(p);
+            value[ship] = st.better(*p);
+            shown[ship] = g.find("Ship-" + std::string(st.bar) + "-bar-" + std::to_string(ship))->slider->value;
+            best = std::max(best, value[ship]);
+        }
+        for (int ship = 1; ship <= 5; ++ship) EXPECT_NEAR(shown[ship], value[ship] / best, 1e-4) << "ship " << ship;
+    }
     GameObject* notice = g.find("Not-enough-gems");
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->text->color.a, 0.0f);

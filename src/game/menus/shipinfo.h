@@ -5,23 +5,20 @@
 namespace game {
 
 /// A ship tile's extras on the ship-select panel: speed, armour and fire-rate bars read from
-/// the ship's template, and the refusal when the ship costs more gems than there are.
+/// the ship's template, each against the best ship among the panel's tiles, and the refusal
+/// when the ship costs more gems than there are.
 class Shipinfo : public engine::Behaviour {
 public:
     engine::TemplateRef Ship;
     engine::CompRef<engine::Slider> Speedbar;
     engine::CompRef<engine::Slider> Armourbar;
     engine::CompRef<engine::Slider> Firebar;
-    float Topspeed = 16;        ///< the steering speed a full bar stands for
-    float Leastdamage = 3;      ///< the damage per hit a full armour bar stands for
-    float Quickestshot = 0.15f; ///< the shot interval a full fire-rate bar stands for
     engine::ObjectRef Price;
     engine::CompRef<engine::TextLabel> Notice;
     engine::CompRef<engine::AudioSource> Refusal;
 
     void fields(engine::Fields& f) override {
         f("Ship", Ship); f("Speedbar", Speedbar); f("Armourbar", Armourbar); f("Firebar", Firebar);
-        f("Topspeed", Topspeed); f("Leastdamage", Leastdamage); f("Quickestshot", Quickestshot);
         f("Price", Price); f("Notice", Notice); f("Refusal", Refusal);
     }
     void start() override;
