@@ -230,10 +230,10 @@ BOSS_VERSIONS = {
     # name: (design, values of the boss behaviour, sway speed, options)
     "Boss1Small": ("Boss1Box", {"Life": 230, "Shottime": 1.9, "Score": 250}, 0.8, {"scale": 0.8}),
     "Boss1": ("Boss1Box", {"Life": 240, "Shottime": 1.65, "Score": 500}, 0.9, {}),
-    "Boss2": ("Boss2Box", {"Life": 330, "Shottime": 2.3, "Score": 800}, 0.7, {"single": True}),
-    "Boss3": ("Boss3Box", {"Life": 220, "Shottime": 4.0, "Score": 1200}, 0.6, {"single": True}),
-    "Boss2Mk2": ("Boss2Box", {"Life": 220, "Shottime": 3.9, "Score": 1400}, 0.9, {}),
-    "Boss3Mk2": ("Boss3Box", {"Life": 230, "Shottime": 3.4, "Score": 2000}, 0.8, {}),
+    "Boss2": ("Boss2Box", {"Life": 280, "Shottime": 2.1, "Score": 800}, 0.7, {"single": True}),
+    "Boss3": ("Boss3Box", {"Life": 250, "Shottime": 4.0, "Score": 1200}, 0.6, {"single": True}),
+    "Boss2Mk2": ("Boss2Box", {"Life": 210, "Shottime": 3.9, "Score": 1400}, 0.9, {}),
+    "Boss3Mk2": ("Boss3Box", {"Life": 200, "Shottime": 3.1, "Score": 2000}, 0.8, {}),
 }
 BOSS_AT = {5: "Boss1Small", 10: "Boss1", 15: "Boss2", 20: "Boss3", 25: "Boss2Mk2", 30: "Boss3Mk2"}
 
@@ -331,7 +331,7 @@ def heat(n):
     return h + TRIM.get(n, 0)
 
 # Level by level corrections to the heat, from the measured curve (docs/balance.md).
-TRIM = {2: 4, 3: 4, 4: 6.5, 6: 6, 7: 7, 8: 7, 9: 7, 10: 2, 15: 1, 16: 1, 19: 1, 20: 0.5, 21: 3.5, 23: 3, 25: -1,
+TRIM = {2: 4, 3: 4, 4: 6.5, 6: 6, 7: 7, 8: 7, 9: 7, 10: 2, 14: -1, 15: 1, 16: 1, 19: 1, 20: 0.5, 21: 3.5, 23: 3, 25: -1,
         27: -1.5, 30: -3}
 
 def tier2(n):
@@ -396,6 +396,6 @@ def candidate(n, rnd):
 for n in range(1, 31):
     best = candidate(n, random.Random(1000 * n))
     # Pickups: a roll at every stage and a timed one that comes a little less often later; the
-    # first block, which gives no other trouble, spaces the timed one out more.
-    level(n, best, chance=50 - n // 2, timer=10 + n // 8 if n > 10 else 12)
+    # levels 7 to 10, the climb to the second boss, space the timed one out more.
+    level(n, best, chance=50 - n // 2, timer=12 if 6 < n <= 10 else 10 + n // 8)
 

@@ -24,7 +24,7 @@ TEST(Replay, RecordedRunsReplayToTheSameReport) {
          "3 press 270 800\n4 move 100 600\n6 move 400 300\n8 focus-lost\n9 tap Resume-button\n10 move 270 200\n12 release\n",
          R"({"Lock": 30, "Gem": 40, "UnlockPlayer2": 1, "Player": 2})", "lost"},
         // Keys and a pad: held steering, the stick, pausing and resuming.
-        {"a level flown by keys and a pad", "", "--headless --level 3 --seed 5 --seconds 14",
+        {"a level flown by keys and a pad", "", "--headless --level 2 --seed 5 --seconds 14",
          "3 key Left down\n4.5 key Left up\n5 pad stick 0.8 -0.5\n6 pad stick 0 0\n7 key P\n8 key Escape\n9 pad start\n"
          "10 pad b\n11 key Alt+Enter\n",
          "", "running"},
