@@ -228,7 +228,7 @@ for t in (1, 2, 3):
 # turret (and with it the second shotgun muzzle), "scale" shrinks the boss with its muzzles.
 BOSS_VERSIONS = {
     # name: (design, values of the boss behaviour, sway speed, options)
-    "Boss1Small": ("Boss1Box", {"Life": 230, "Shottime": 1.9, "Score": 250}, 0.8, {"scale": 0.8}),
+    "Boss1Small": ("Boss1Box", {"Life": 260, "Shottime": 1.9, "Score": 250}, 0.8, {"scale": 0.8}),
     "Boss1": ("Boss1Box", {"Life": 240, "Shottime": 1.65, "Score": 500}, 0.9, {}),
     "Boss2": ("Boss2Box", {"Life": 280, "Shottime": 2.1, "Score": 800}, 0.7, {"single": True}),
     "Boss3": ("Boss3Box", {"Life": 250, "Shottime": 4.0, "Score": 1200}, 0.6, {"single": True}),
@@ -331,7 +331,7 @@ def heat(n):
     return h + TRIM.get(n, 0)
 
 # Level by level corrections to the heat, from the measured curve (docs/balance.md).
-TRIM = {2: 4, 3: 4, 4: 6.5, 6: 6, 7: 7, 8: 7, 9: 7, 10: 2, 14: -1, 15: 1, 16: 1, 19: 1, 20: 0.5, 21: 3.5, 23: 3, 25: -1,
+TRIM = {2: 4, 3: 7, 4: 8, 6: 6, 7: 7, 8: 7, 9: 7, 10: 2, 14: -1, 15: 1, 16: 1, 19: 1, 20: 0.5, 21: 3.5, 23: 3, 25: -1,
         27: -1.5, 30: -3}
 
 def tier2(n):
