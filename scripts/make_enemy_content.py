@@ -308,7 +308,7 @@ BLOCKS = [
 #   tier2, tier3 the share of a level's formations that are tier 2 and tier 3 (the last ones);
 #   waves        the share of the wave slots (left, right, top) that bring a wave;
 #   wave_tier    the tier of those waves.
-# Level length comes from the number of stages, by block of ten.
+# Level length comes from the number of stages (stages_for), by block of five.
 import math
 
 def stages_for(n):
