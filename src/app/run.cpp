@@ -6,12 +6,15 @@
 #include <memory>
 #include <thread>
 #include <vector>
+#include <nlohmann/json.hpp>
 #include "app/autopilot.h"
 #include "app/preferences.h"
+#include "app/process_stats.h"
 #include "app/replay.h"
 #include "app/script.h"
 #include "app/session.h"
 #include "engine/api.h"
+#include "engine/content/build_runner.h"
 #include "engine/core/log.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/frame_loop.h"
@@ -121,6 +124,15 @@ struct Run {
     Replay replay;
     std::unique_ptr<Platform> platform;
     ContentDb db;
+    std::string content_dir;
+    // Pictures and sounds built behind the boot screen (after db and platform: the workers
+    // read the one and deliver to the other, so they must stop first).
+    bool build_content = false;
+    std::unique_ptr<ContentBuild> build;
+    std::unique_ptr<BuildRunner> runner;
+    std::vector<std::string> build_errors;
+    double first_frame_ms = -1;
+    bool content_broken = false;  ///< a piece could not be built: the run ends with code 1
     std::string settings_path;
     Settings settings;
     Settings preferences;
@@ -144,6 +156,14 @@ struct Run {
     uint64_t frame_number = 0;
     double last = 0, began = 0;
 
+    /// Hands a built piece to the platform; the backends keep their own copies, the content's
+    /// would only double the memory.
+    void deliver(size_t piece);
+    /// Prints the problems found while building, once; true when there were any.
+    bool build_failed();
+    /// The run's own figures for the report: start-up time and memory.
+    nlohmann::json figures() const { return {{"first_frame_ms", first_frame_ms}, {"peak_rss_mb", peak_rss_mb()}}; }
+
     /// Loads everything and starts the game; false when it cannot, with the exit code in `code`.
     bool begin(int& code);
     /// One frame; false once the run is over.
@@ -154,6 +174,30 @@ struct Run {
     /// user-interface object NAME as "[x, y]", or "null".
     std::string probe(const std::string& query);
 };
+
+void Run::deliver(size_t i) {
+    std::string problem;
+    if (!build->take(i, db, problem)) {
+        build_errors.push_back(problem);
+        return;
+    }
+    const ContentBuild::Piece& p = build->piece(i);
+    if (p.kind == ContentBuild::Kind::Art) {
+        platform->upload_art(p.id, db.art.get(p.id));
+        db.art.set_image(p.id, {});
+    } else {
+        platform->audio().load_clip(p.id, db.clips[p.id]);
+        db.clips[p.id].samples = {};
+    }
+}
+
+bool Run::build_failed() {
+    if (build_errors.empty()) return false;
+    for (auto& e : build_errors) std::fprintf(stderr, "%s\n", e.c_str());
+    std::fprintf(stderr, "novaline: the content in %s has %zu problem%s; run --check-content for the list\n", content_dir.c_str(),
+                 build_errors.size(), build_errors.size() == 1 ? "" : "s");
+    return true;
+}
 
 bool Run::begin(int& code) {
     std::string error;
@@ -182,26 +226,29 @@ bool Run::begin(int& code) {
         platform = std::move(sdl);
     }
 
-    std::string dir = o.content_dir.empty() ? default_content_dir() : o.content_dir;
-    LoadOptions lo;
-    if (!o.headless) {
-        lo.world_pixels_per_unit = 2 * kLogicalHeight / 18.0f;  // twice the logical density: sharp on HiDPI
-        lo.ui_scale = 2;
-        lo.synthesize_audio = true;
-    } else if (!o.screenshot.empty()) {
-        lo.world_pixels_per_unit = kLogicalHeight / 18.0f;
-        lo.ui_scale = 1;
-    }
+    // Content loads with sizes only; its pictures and sounds are built afterwards, behind the
+    // boot screen (headless runs without a screenshot need none of them).
+    std::string dir = content_dir = o.content_dir.empty() ? default_content_dir() : o.content_dir;
     std::vector<ContentError> errors;
-    db = load_content(dir, registry(), lo, errors);
+    db = load_content(dir, registry(), LoadOptions{}, errors);
     if (!errors.empty()) {
         for (auto& e : errors) std::fprintf(stderr, "%s\n", e.what());
         std::fprintf(stderr, "novaline: the content in %s has %zu problem%s; run --check-content for the list\n", dir.c_str(),
                      errors.size(), errors.size() == 1 ? "" : "s");
         return false;
     }
-    platform->load_art(db.art);
-    for (ClipId id = 1; id < db.clips.size(); ++id) platform->audio().load_clip(id, db.clips[id]);
+    build_content = !o.headless || !o.screenshot.empty();
+    const float density = platform->art_density();
+    build = std::make_unique<ContentBuild>(db, density * kLogicalHeight / 18.0f, density);
+    runner = std::make_unique<BuildRunner>(*build, build_content && !o.headless ? BuildRunner::default_workers() : 0);
+    if (build_content) {
+        // A screenshot shows everything; a window waits only for the sounds the boot scene
+        // plays as it loads.
+        auto to_platform = [this](size_t i) { deliver(i); };
+        if (o.headless) runner->finish(to_platform);
+        else runner->finish_first(build->first_scene_sounds(), to_platform);
+        if (build_failed()) return false;
+    }
 
     ReplayStart start;
     start.content = content_fingerprint(dir);
@@ -311,11 +358,23 @@ bool Run::frame() {
     for (auto& m : engine.messages()) log(LogLevel::Warning, m);
     engine.messages().clear();
     storage->after_frame();
+    if (build_content && !runner->done()) {
+        // Past the boot scene nothing may be missing.
+        auto to_platform = [this](size_t i) { deliver(i); };
+        if (engine.active_scene() == db.first_scene) runner->collect(to_platform);
+        else runner->finish(to_platform);
+        if (build_failed()) {
+            build_content = false;
+            content_broken = true;
+            return false;
+        }
+    }
     if (!o.headless) {
         if (!platform->can_quit()) hide_quit_buttons(engine);
         engine.build_draw_list(draw);
         platform->present(draw);
     }
+    if (first_frame_ms < 0) first_frame_ms = ms_since_process_start();
     const uint64_t done = frame_number++;
     // A quit that got through anyway is ignored where it would only freeze the page.
     if (engine.quit_requested() && platform->can_quit()) return false;
@@ -330,6 +389,7 @@ bool Run::frame() {
 
 int Run::finish() {
     for (ReplayWriter* w : {&last_run, &record}) w->end(frame_number);
+    if (content_broken) return 1;
     settings.flush();
     preferences.flush();
     storage->after_frame();
@@ -340,12 +400,12 @@ int Run::finish() {
         platform->present(draw);
         if (!platform->screenshot(o.screenshot)) code = 1;
     }
-    if (o.report) std::printf("%s\n", session->report().c_str());
+    if (o.report) std::printf("%s\n", session->report(figures()).c_str());
     return code;
 }
 
 std::string Run::probe(const std::string& query) {
-    if (query == "report") return session->report();
+    if (query == "report") return session->report(figures());
     const std::string locate = "locate ";
     if (query.rfind(locate, 0) != 0) return "null";
     Engine& e = session->engine();

@@ -90,7 +90,7 @@ bool Session::result_menu_shown() const {
     return engine_.active_scene() == "Play" && (w.find(intern("Winmenu")) || w.find(intern("Losemenu")));
 }
 
-std::string Session::report() const {
+std::string Session::report(const nlohmann::json& extra) const {
     nlohmann::json j;
     game::Manage* m = manage();
     World& w = const_cast<Engine&>(engine_).world();
@@ -114,6 +114,7 @@ std::string Session::report() const {
     j["run_seconds"] = run_seconds_;
     j["frames"] = engine_.frame_count();
     j["objects"] = w.count();
+    j.update(extra);
     return j.dump();
 }
 

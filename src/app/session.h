@@ -2,6 +2,7 @@
 #include <span>
 #include <string>
 #include <vector>
+#include <nlohmann/json.hpp>
 #include "engine/api.h"
 #include "engine/content/loader.h"
 
@@ -43,8 +44,8 @@ public:
     /// The win or lose menu of the level is on screen.
     bool result_menu_shown() const;
     /// One JSON line: scene, level, outcome, score, life, gun, lock, gem, player, ship,
-    /// game_seconds, frames, objects.
-    std::string report() const;
+    /// game_seconds, frames, objects, and the fields of `extra` (the run's own figures).
+    std::string report(const nlohmann::json& extra = nlohmann::json::object()) const;
 
 private:
     engine::Engine engine_;

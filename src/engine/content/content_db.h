@@ -10,6 +10,14 @@
 
 namespace engine {
 
+/// The description a picture or sound is built from, kept so it can be built again later at
+/// another density (see content_build.h).
+struct ContentSource {
+    std::string file;
+    nlohmann::json def;
+    bool music = false;
+};
+
 /// Everything loaded from the content folder, checked at load.
 struct ContentDb {
     std::vector<std::unique_ptr<Prefab>> templates{};  ///< index = TemplateRef id - 1
@@ -18,6 +26,8 @@ struct ContentDb {
     ArtLibrary art;
     std::vector<Clip> clips{Clip{}};  ///< index = ClipId; 0 = none
     LayerMatrix layers;
+    std::vector<ContentSource> art_sources{ContentSource{}};   ///< index = ArtId
+    std::vector<ContentSource> clip_sources{ContentSource{}};  ///< index = ClipId
     nlohmann::json config = nlohmann::json::object();  ///< content/config.json as loaded
 
     const Prefab* get(uint32_t template_id) const {

@@ -467,7 +467,9 @@ ContentDb load_content(const std::string& dir, const BehaviourRegistry& registry
                                : (options.world_pixels_per_unit > 0 ? options.world_pixels_per_unit : 2.0f);
             Art a = rasterize_art(name, j, density);
             if (options.world_pixels_per_unit <= 0) a.image = {};  // sizes only
+            a.ui = ui;
             db.art.add(std::move(a));
+            db.art_sources.push_back({file, std::move(j)});
         });
     }
     // Sounds and music.
@@ -481,6 +483,7 @@ ContentDb load_content(const std::string& dir, const BehaviourRegistry& registry
                 if (options.synthesize_audio) clip = music ? synthesize_music(name, j) : synthesize_sound(name, j);
                 clip.name = name;
                 db.clips.push_back(std::move(clip));
+                db.clip_sources.push_back({file, std::move(j), music});
             });
         }
     };

@@ -17,6 +17,7 @@ struct Art {
     std::string name;
     Image image;
     Vec2 size{1, 1};  ///< drawn size in world units (sprites) or canvas pixels (UI images)
+    bool ui = false;  ///< drawn on the canvas (the art's "space" is "ui")
 };
 
 /// All art of the game, built at load from vector descriptions in content/art.
@@ -30,6 +31,8 @@ public:
         return 0;
     }
     const Art& get(ArtId id) const { return arts_[id < arts_.size() ? id : 0]; }
+    /// Replaces a piece's picture (built later, or freed once a backend holds its own copy).
+    void set_image(ArtId id, Image image) { if (id > 0 && id < arts_.size()) arts_[id].image = std::move(image); }
     size_t size() const { return arts_.size(); }
 private:
     std::vector<Art> arts_;

@@ -43,8 +43,11 @@ public:
 class Platform {
 public:
     virtual ~Platform() = default;
-    /// Called once after the art library is built; upload textures here.
+    /// Uploads every piece of the library (replacing what was uploaded before).
     virtual void load_art(const ArtLibrary& art) = 0;
+    /// Uploads one piece built after the others (art arrives while the boot screen shows).
+    /// Backends keep their own copy: the caller may free the picture afterwards.
+    virtual void upload_art(ArtId id, const Art& art) = 0;
     /// Appends pending events to `out`.
     virtual void poll(std::vector<InputEvent>& out) = 0;
     /// Draws one frame.
@@ -66,6 +69,10 @@ public:
     virtual ScreenShape screen_shape() { return {}; }
     /// A logical screen position in window points (what the page's pointer events use).
     virtual Vec2 logical_to_window(Vec2 logical) { return logical; }
+    /// Real pixels per logical pixel at the largest size the field can be shown here: the
+    /// density art is built at, so it stays crisp without holding more pixels than a screen
+    /// can show.
+    virtual float art_density() const { return 1; }
 };
 
 }  // namespace engine

@@ -118,13 +118,17 @@ HeadlessPlatform::HeadlessPlatform(std::unique_ptr<TextRasterizer> text, float s
 
 void HeadlessPlatform::load_art(const ArtLibrary& art) {
     textures_.assign(art.size(), Texture{});
-    for (size_t id = 1; id < art.size(); ++id) {
-        const Image& img = art.get(ArtId(id)).image;
-        if (img.empty() || img.rgba.size() < size_t(img.width) * img.height * 4) continue;
-        Texture& t = textures_[id];
-        t.levels.push_back(premultiplied(img));
-        while (t.levels.back().width > 1 || t.levels.back().height > 1) t.levels.push_back(halve(t.levels.back()));
-    }
+    for (size_t id = 1; id < art.size(); ++id) upload_art(ArtId(id), art.get(ArtId(id)));
+}
+
+void HeadlessPlatform::upload_art(ArtId id, const Art& art) {
+    if (textures_.size() <= id) textures_.resize(id + 1);
+    Texture& t = textures_[id];
+    t.levels.clear();
+    const Image& img = art.image;
+    if (img.empty() || img.rgba.size() < size_t(img.width) * img.height * 4) return;
+    t.levels.push_back(premultiplied(img));
+    while (t.levels.back().width > 1 || t.levels.back().height > 1) t.levels.push_back(halve(t.levels.back()));
 }
 
 void HeadlessPlatform::poll(std::vector<InputEvent>&) {}

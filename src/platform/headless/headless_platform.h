@@ -17,6 +17,7 @@ public:
     explicit HeadlessPlatform(std::unique_ptr<TextRasterizer> text = nullptr, float scale = 1.0f);
 
     void load_art(const ArtLibrary& art) override;
+    void upload_art(ArtId id, const Art& art) override;
     void poll(std::vector<InputEvent>& out) override;  ///< adds nothing: input is scripted by the app
     void present(const DrawList& list) override;
     bool screenshot(const std::string& png_path) override;

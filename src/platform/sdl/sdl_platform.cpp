@@ -2,12 +2,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <SDL.h>
 #include <SDL_image.h>
+#include "platform/sdl/art_atlas.h"
 #include "platform/sdl/letterbox.h"
 #include "platform/sdl/safe_area.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
+#include "platform/sdl/sprite_batch.h"
 #include "platform/sdl/text_cache.h"
 #include "platform/sdl/ttf_font.h"
 
@@ -17,6 +22,44 @@ namespace {
 
 constexpr size_t kTextCacheEntries = 256;
 constexpr int kTitleBarAllowance = 48;  // window points kept free for decorations and panels
+
+/// Whether the machine plainly has no graphics hardware to draw with (a server, a container
+/// under a virtual display): then SDL's software renderer, presenting straight to the window,
+/// is faster and far smaller than OpenGL emulated on the CPU.
+bool no_gpu_present() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (e.path().filename().string().rfind("renderD", 0) == 0) return false;
+    return true;
+#else
+    return false;
+#endif
+}
+
+/// Whether an OpenGL renderer runs on the CPU (Mesa's llvmpipe and friends).
+bool gl_is_emulated(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get_string ? get_string(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (!name) return false;
+    std::string n(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader", "swrast"})
+        if (n.find(soft) != std::string::npos) return true;
+    return false;
+}
+
+SDL_Renderer* create_software_renderer(SDL_Window* window) {
+    // By index, so a render-driver hint naming a broken driver cannot block the fallback.
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
+            if (SDL_Renderer* r = SDL_CreateRenderer(window, i, SDL_RENDERER_SOFTWARE)) return r;
+    }
+    return nullptr;
+}
 
 Uint8 to_byte(float v) { return Uint8(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
@@ -28,51 +71,9 @@ Color toward_white(Color c, float t) {
     return {c.r + (1 - c.r) * t, c.g + (1 - c.g) * t, c.b + (1 - c.b) * t, c.a};
 }
 
-/// Linear filtering samples the colour of fully transparent texels next to the shape; give them
-/// their neighbours' colour so scaled edges do not pick up a dark fringe.
-std::vector<uint8_t> bleed_into_transparent(const Image& img) {
-    std::vector<uint8_t> out = img.rgba;
-    const int w = img.width, h = img.height;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            size_t i = (size_t(y) * w + x) * 4;
-            if (img.rgba[i + 3] != 0) continue;
-            int sum[3] = {0, 0, 0}, n = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    int nx = x + dx, ny = y + dy;
-                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-                    size_t j = (size_t(ny) * w + nx) * 4;
-                    if (img.rgba[j + 3] == 0) continue;
-                    for (int c = 0; c < 3; ++c) sum[c] += img.rgba[j + c];
-                    ++n;
-                }
-            if (n > 0)
-                for (int c = 0; c < 3; ++c) out[i + c] = uint8_t(sum[c] / n);
-        }
-    return out;
-}
-
-SDL_Texture* make_texture(SDL_Renderer* r, int w, int h, const std::vector<uint8_t>& rgba) {
-    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
-    if (!t) return nullptr;
-    if (SDL_UpdateTexture(t, nullptr, rgba.data(), w * 4) != 0) {
-        SDL_DestroyTexture(t);
-        return nullptr;
-    }
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    return t;
-}
-
 }  // namespace
 
 struct SdlPlatform::Impl {
-    /// One art's textures: the picture, and a white silhouette of it for hit flashes.
-    struct ArtTextures {
-        SDL_Texture* picture = nullptr;
-        SDL_Texture* silhouette = nullptr;
-    };
-
     bool video = false;
     bool image_lib = false;
     SDL_Window* window = nullptr;
@@ -81,7 +82,8 @@ struct SdlPlatform::Impl {
     std::unique_ptr<sdl::TextCache> text;
     std::unique_ptr<SdlAudio> audio;
     std::unique_ptr<sdl::Controllers> pads;
-    std::vector<ArtTextures> art;
+    std::unique_ptr<sdl::ArtAtlas> atlas;
+    std::unique_ptr<sdl::SpriteBatch> batch;
 
     // A copy of the last presented list (texts in one buffer), so screenshot() can draw it again.
     bool have_frame = false;
@@ -95,6 +97,7 @@ struct SdlPlatform::Impl {
     SDL_TouchID touch_id = 0;
     SDL_FingerID finger_id = 0;
 
+    float art_density = 2;
     Uint64 clock_start = 0;
     double clock_period = 0;
 
@@ -104,20 +107,13 @@ struct SdlPlatform::Impl {
     ~Impl() {
         pads.reset();
         text.reset();
-        free_art();
+        batch.reset();
+        atlas.reset();
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
         audio.reset();
         if (image_lib) IMG_Quit();
         if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    }
-
-    void free_art() {
-        for (ArtTextures& t : art) {
-            if (t.picture) SDL_DestroyTexture(t.picture);
-            if (t.silhouette) SDL_DestroyTexture(t.silhouette);
-        }
-        art.clear();
     }
 
     Letterbox window_letterbox(int* out_w = nullptr, int* out_h = nullptr) const {
@@ -149,32 +145,37 @@ struct SdlPlatform::Impl {
         for (const DrawCmd& c : cmds) {
             switch (c.kind) {
                 case DrawCmd::Kind::Sprite: draw_sprite(c, lb); break;
-                case DrawCmd::Kind::Rect: draw_rect(c, lb); break;
-                case DrawCmd::Kind::Text: draw_text(c, lb); break;
+                case DrawCmd::Kind::Rect: batch->flush(); draw_rect(c, lb); break;
+                case DrawCmd::Kind::Text: batch->flush(); draw_text(c, lb); break;
             }
         }
+        batch->flush();
         SDL_RenderSetClipRect(renderer, nullptr);
     }
 
     void draw_sprite(const DrawCmd& c, const Letterbox& lb) {
-        if (c.art >= art.size() || !art[c.art].picture) return;
-        const ArtTextures& t = art[c.art];
-        float w = std::fabs(c.size.x) * lb.scale, h = std::fabs(c.size.y) * lb.scale;
-        if (w <= 0 || h <= 0) return;
+        const sdl::AtlasSlot* t = atlas->slot(c.art);
+        if (!t) return;
+        float hw = std::fabs(c.size.x) * lb.scale * 0.5f, hh = std::fabs(c.size.y) * lb.scale * 0.5f;
+        if (hw <= 0 || hh <= 0) return;
         Vec2 p = lb.to_output(c.center);
-        SDL_FRect dst{p.x - w * 0.5f, p.y - h * 0.5f, w, h};
-        int flip = (c.size.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (c.size.y < 0 ? SDL_FLIP_VERTICAL : 0);
-        // Engine angles turn counter-clockwise on screen, SDL's clockwise.
-        double angle = -double(c.angle);
-        SDL_SetTextureColorMod(t.picture, to_byte(c.color.r), to_byte(c.color.g), to_byte(c.color.b));
-        SDL_SetTextureAlphaMod(t.picture, to_byte(c.color.a));
-        SDL_RenderCopyExF(renderer, t.picture, nullptr, &dst, angle, nullptr, SDL_RendererFlip(flip));
+        float cs = 1, sn = 0;
+        if (c.angle != 0) {
+            float rad = c.angle * kDegToRad;
+            cs = std::cos(rad);
+            sn = std::sin(rad);
+        }
+        // A negative size mirrors the picture within its quad.
+        float u0 = t->u0, u1 = t->u1, v0 = t->v0, v1 = t->v1;
+        if (c.size.x < 0) std::swap(u0, u1);
+        if (c.size.y < 0) std::swap(v0, v1);
+        SDL_Color col{to_byte(c.color.r), to_byte(c.color.g), to_byte(c.color.b), to_byte(c.color.a)};
+        batch->quad(t->picture, p, {hw, hh}, cs, sn, u0, v0, u1, v1, col);
         float k = flash_amount(c.color.a);
-        if (k > 0 && t.silhouette) {
+        if (k > 0 && t->silhouette) {
             // Blending the white silhouette at alpha k over the opaque sprite gives exactly
             // sprite * (1 - k) + white * k, and leaves the sprite's outline untouched.
-            SDL_SetTextureAlphaMod(t.silhouette, to_byte(k));
-            SDL_RenderCopyExF(renderer, t.silhouette, nullptr, &dst, angle, nullptr, SDL_RendererFlip(flip));
+            batch->quad(t->silhouette, p, {hw, hh}, cs, sn, u0, v0, u1, v1, SDL_Color{255, 255, 255, to_byte(k)});
         }
     }
 
@@ -278,21 +279,40 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
     }
     SDL_SetWindowMinimumSize(m.window, 90, 160);
 
-    m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!m.renderer) {
-        std::fprintf(stderr, "video: no accelerated renderer (%s); drawing in software\n", SDL_GetError());
-        // By index, so a render-driver hint naming a broken driver cannot block the fallback.
-        for (int i = 0; i < SDL_GetNumRenderDrivers() && !m.renderer; ++i) {
-            SDL_RendererInfo info;
-            if (SDL_GetRenderDriverInfo(i, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
-                m.renderer = SDL_CreateRenderer(m.window, i, SDL_RENDERER_SOFTWARE);
+    // The software renderer presents through OpenGL unless told not to, which on a machine
+    // without a GPU costs more than the drawing itself. (The environment still wins.)
+    bool software = no_gpu_present();
+    if (!software) {
+        m.renderer = SDL_CreateRenderer(m.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!m.renderer) {
+            std::fprintf(stderr, "video: no accelerated renderer (%s); drawing in software\n", SDL_GetError());
+            software = true;
+        } else if (gl_is_emulated(m.renderer)) {
+            SDL_DestroyRenderer(m.renderer);
+            m.renderer = nullptr;
+            software = true;
         }
+    }
+    if (software) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        m.renderer = create_software_renderer(m.window);
     }
     if (!m.renderer) {
         error = std::string("cannot create a renderer: ") + SDL_GetError();
         return nullptr;
     }
 
+    // The field is tallest when the window fills the display's height; HiDPI adds its factor.
+    SDL_Rect display;
+    int win_h = 0, px_h = 0;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(m.window), &display) == 0 && display.h > 0) {
+        SDL_GetWindowSize(m.window, nullptr, &win_h);
+        SDL_GetRendererOutputSize(m.renderer, nullptr, &px_h);
+        float hidpi = (win_h > 0 && px_h > 0) ? float(px_h) / float(win_h) : 1.0f;
+        m.art_density = std::clamp(float(display.h) * hidpi / kLogicalHeight, 1.0f, 2.0f);
+    }
+    m.atlas = std::make_unique<sdl::ArtAtlas>(m.renderer);
+    m.batch = std::make_unique<sdl::SpriteBatch>(m.renderer);
     if (!m.font.open(options.font_path, error)) return nullptr;
     m.text = std::make_unique<sdl::TextCache>(m.renderer, m.font, kTextCacheEntries);
     m.image_lib = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
@@ -302,20 +322,15 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
 }
 
 void SdlPlatform::load_art(const ArtLibrary& library) {
-    Impl& m = *impl_;
-    m.free_art();
-    m.art.resize(library.size());
-    for (size_t id = 1; id < library.size(); ++id) {
-        const Art& a = library.get(ArtId(id));
-        if (a.image.empty() || a.image.rgba.size() < size_t(a.image.width) * a.image.height * 4) continue;
-        std::vector<uint8_t> pixels = bleed_into_transparent(a.image);
-        m.art[id].picture = make_texture(m.renderer, a.image.width, a.image.height, pixels);
-        for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
-        m.art[id].silhouette = make_texture(m.renderer, a.image.width, a.image.height, pixels);
-        if (!m.art[id].picture || !m.art[id].silhouette)
-            std::fprintf(stderr, "video: cannot upload art '%s' (%dx%d): %s\n", a.name.c_str(), a.image.width,
-                         a.image.height, SDL_GetError());
-    }
+    impl_->atlas->clear();
+    for (size_t id = 1; id < library.size(); ++id) upload_art(ArtId(id), library.get(ArtId(id)));
+}
+
+void SdlPlatform::upload_art(ArtId id, const Art& a) {
+    std::string error;
+    if (!impl_->atlas->add(id, a, error))
+        std::fprintf(stderr, "video: cannot upload art '%s' (%dx%d): %s\n", a.name.c_str(), a.image.width, a.image.height,
+                     error.c_str());
 }
 
 void SdlPlatform::poll(std::vector<InputEvent>& out) {
@@ -449,6 +464,8 @@ bool SdlPlatform::can_quit() const {
 }
 
 AudioService& SdlPlatform::audio() { return *impl_->audio; }
+
+float SdlPlatform::art_density() const { return impl_->art_density; }
 
 double SdlPlatform::now_seconds() {
     return double(SDL_GetPerformanceCounter() - impl_->clock_start) * impl_->clock_period;

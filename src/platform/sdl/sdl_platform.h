@@ -31,6 +31,7 @@ public:
     SdlPlatform& operator=(const SdlPlatform&) = delete;
 
     void load_art(const ArtLibrary& art) override;
+    void upload_art(ArtId id, const Art& art) override;
     void poll(std::vector<InputEvent>& out) override;
     void present(const DrawList& list) override;
     /// Draws the last presented list again, off screen, at the field's on-screen pixel size
@@ -45,6 +46,8 @@ public:
     /// As tall as the window allows up to 20:9, with the safe-area insets of the screen.
     ScreenShape screen_shape() override;
     Vec2 logical_to_window(Vec2 logical) override;
+    /// From the display the window opened on, with its HiDPI factor; between 1 and 2.
+    float art_density() const override;
 
 private:
     SdlPlatform();
