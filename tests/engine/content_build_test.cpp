@@ -1,0 +1,91 @@
+// Pictures and sounds built after loading, on workers or on the frame thread, come out exactly
+// as the loader builds them directly, the boot scene's first.
+#include <gtest/gtest.h>
+#include "../support/game_fixture.h"
+#include "engine/content/build_runner.h"
+
+using namespace engine;
+using nlohmann::json;
+
+namespace {
+
+ContentDb load(const std::string& dir, const LoadOptions& lo) {
+    std::vector<ContentError> errors;
+    ContentDb db = load_content(dir, app::registry(), lo, errors);
+    for (auto& e : errors) ADD_FAILURE() << e.what();
+    return db;
+}
+
+}  // namespace
+
+TEST(ContentBuild, BuildsWhatTheLoaderBuildsWithWorkersOrWithout) {
+    LoadOptions direct;
+    direct.world_pixels_per_unit = 960 / 18.0f;
+    direct.ui_scale = 1;
+    direct.synthesize_audio = true;
+    const ContentDb expected = load(app::default_content_dir(), direct);
+    for (unsigned workers : {0u, 3u}) {
+        SCOPED_TRACE(workers);
+        ContentDb db = load(app::default_content_dir(), LoadOptions{});
+        ContentBuild build(db, 960 / 18.0f, 1);
+        BuildRunner runner(build, workers);
+        std::vector<size_t> order;
+        auto deliver = [&](size_t i) {
+            std::string error;
+            EXPECT_TRUE(build.take(i, db, error)) << error;
+            order.push_back(i);
+        };
+        if (workers == 0) {
+            // A piece per frame: nothing is built until asked, then one piece each time.
+            EXPECT_EQ(runner.delivered(), 0u);
+            runner.collect(deliver);
+            EXPECT_EQ(runner.delivered(), 1u);
+        }
+        runner.finish(deliver);
+        ASSERT_TRUE(runner.done());
+        EXPECT_EQ(order.size(), build.size());
+        ASSERT_EQ(db.art.size(), expected.art.size());
+        for (ArtId id = 1; id < db.art.size(); ++id) {
+            EXPECT_EQ(db.art.get(id).image.width, expected.art.get(id).image.width) << db.art.get(id).name;
+            EXPECT_TRUE(db.art.get(id).image.rgba == expected.art.get(id).image.rgba) << db.art.get(id).name;
+        }
+        ASSERT_EQ(db.clips.size(), expected.clips.size());
+        for (ClipId id = 1; id < db.clips.size(); ++id) EXPECT_TRUE(db.clips[id].samples == expected.clips[id].samples) << db.clips[id].name;
+    }
+}
+
+TEST(ContentBuild, TheFirstSceneComesFirstAndIsWaitedForAlone) {
+    ContentDb db = load(app::default_content_dir(), LoadOptions{});
+    ContentBuild build(db, 1, 1);
+    const Prefab& boot = *db.scene(db.first_scene);
+    ASSERT_EQ(build.first_scene_sounds(), 1u);  // the boot jingle
+    EXPECT_EQ(build.piece(0).kind, ContentBuild::Kind::Clip);
+    EXPECT_EQ(db.clips[build.piece(0).id].name, "boot");
+    // Then every picture the boot scene shows, before anything else.
+    size_t boot_art = 0;
+    for (const PrefabNode& n : boot.nodes) boot_art += (n.sprite && n.sprite->sprite) + (n.image && n.image->sprite);
+    for (size_t i = 1; i <= boot_art && i < build.size(); ++i) EXPECT_EQ(build.piece(i).kind, ContentBuild::Kind::Art) << i;
+
+    BuildRunner runner(build, 0);
+    size_t delivered = 0;
+    runner.finish_first(build.first_scene_sounds(), [&](size_t i) { std::string e; build.take(i, db, e); ++delivered; });
+    EXPECT_EQ(delivered, 1u);
+    EXPECT_FALSE(db.clips[build.piece(0).id].samples.empty());
+}
+
+TEST(ContentBuild, AProblemIsReportedWithItsFileAndTheRestStillBuilds) {
+    testing_support::TempContent content({
+        {"config.json", {{"first_scene", "S"}, {"layers", {"default"}}}},
+        {"scenes/S.json", {{"objects", json::array({{{"name", "A"}, {"sprite", {{"art", "dot"}}}}})}}},
+        {"art/dot.json", {{"size", {1, 1}}, {"shapes", json::array({{{"circle", {0, 0, 0.5}}, {"fill", "#ffffff"}}})}}},
+        {"sounds/bad.json", {{"voices", json::array({{{"wave", "kazoo"}}})}}},
+    });
+    ContentDb db = load(content.dir(), LoadOptions{});
+    ContentBuild build(db, 8, 1);
+    BuildRunner runner(build, 2);
+    std::vector<std::string> problems;
+    runner.finish([&](size_t i) { std::string e; if (!build.take(i, db, e)) problems.push_back(e); });
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("sounds/bad.json"), std::string::npos) << problems[0];
+    EXPECT_FALSE(db.art.get(db.art.find("dot")).image.empty());
+}

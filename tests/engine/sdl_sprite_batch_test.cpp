@@ -1,0 +1,148 @@
+// Sprites drawn through the atlas in batches: mirrored, turned, tinted and flashed the way the
+// engine's draw list asks, and the atlas gives silhouettes only to the art that can flash.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <SDL.h>
+#include <SDL_image.h>
+#include "platform/sdl/art_atlas.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace engine {
+namespace {
+
+/// A w x h picture, left half red, right half blue, opaque.
+Art halves(int w, int h, bool ui = false) {
+    Art a;
+    a.name = "halves";
+    a.ui = ui;
+    a.image.width = w;
+    a.image.height = h;
+    a.image.rgba.resize(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &a.image.rgba[(size_t(y) * w + x) * 4];
+            p[0] = x < w / 2 ? 255 : 0;
+            p[2] = x < w / 2 ? 0 : 255;
+            p[3] = 255;
+        }
+    return a;
+}
+
+TEST(ArtAtlas, SmallArtSharesPagesAndOnlyWorldSpritesGetSilhouettes) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(r, nullptr) << SDL_GetError();
+    {
+        sdl::ArtAtlas atlas(r);
+        std::string error;
+        ASSERT_TRUE(atlas.add(1, halves(40, 20), error)) << error;
+        ASSERT_TRUE(atlas.add(2, halves(64, 64), error)) << error;
+        ASSERT_TRUE(atlas.add(3, halves(100, 30, true), error)) << error;
+        ASSERT_TRUE(atlas.add(4, halves(600, 1100), error)) << error;  // a full-screen picture
+        ASSERT_TRUE(atlas.add(5, Art{}, error));                       // nothing to upload
+        const sdl::AtlasSlot *a = atlas.slot(1), *b = atlas.slot(2), *ui = atlas.slot(3), *big = atlas.slot(4);
+        ASSERT_TRUE(a && b && ui && big);
+        EXPECT_EQ(atlas.slot(5), nullptr);
+        EXPECT_EQ(a->picture, b->picture);
+        EXPECT_NE(a->silhouette, nullptr);
+        EXPECT_NE(ui->picture, a->picture);
+        EXPECT_EQ(ui->silhouette, nullptr);
+        EXPECT_EQ(big->silhouette, nullptr);
+        EXPECT_EQ(atlas.page_count(), 3u);
+        // Neighbours on a page never overlap.
+        bool apart = a->u1 <= b->u0 || b->u1 <= a->u0 || a->v1 <= b->v0 || b->v1 <= a->v0;
+        EXPECT_TRUE(apart);
+        EXPECT_FLOAT_EQ(big->u0, 0);
+        EXPECT_FLOAT_EQ(big->v1, 1);
+    }
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(surface);
+}
+
+class SdlDraw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(kDefaultFontPath)) GTEST_SKIP() << "font not installed";
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        SdlOptions o;
+        o.audio = false;
+        std::string error;
+        platform = SdlPlatform::create(o, error);
+        if (!platform) GTEST_SKIP() << "no SDL video: " << error;
+        ArtLibrary lib;
+        lib.add(halves(40, 20));
+        platform->load_art(lib);
+    }
+    void TearDown() override { platform.reset(); }
+
+    /// Draws one 100x50 sprite at the field's centre and reads the frame back.
+    SDL_Surface* draw(Vec2 size, float angle, Color color) {
+        DrawList list;
+        list.clear = {0, 0, 0, 1};
+        DrawCmd c;
+        c.art = 1;
+        c.center = {270, 480};
+        c.size = size;
+        c.angle = angle;
+        c.color = color;
+        list.cmds.push_back(c);
+        platform->present(list);
+        std::string path = (std::filesystem::temp_directory_path() / "novaline-batch-test.png").string();
+        EXPECT_TRUE(platform->screenshot(path));
+        SDL_Surface* s = IMG_Load(path.c_str());
+        std::filesystem::remove(path);
+        return s ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    }
+    static SDL_Color at(SDL_Surface* s, float fx, float fy) {
+        int x = int(fx * float(s->w) / 540.0f), y = int(fy * float(s->h) / 960.0f);
+        const uint8_t* p = static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    std::unique_ptr<SdlPlatform> platform;
+};
+
+TEST_F(SdlDraw, SpritesAreMirroredTurnedTintedAndFlashed) {
+    struct Case {
+        const char* what;
+        Vec2 size;
+        float angle;
+        Color color;
+        Vec2 red_at, blue_at;  // logical points expected to show each half
+        bool flashed;
+    };
+    const Case cases[] = {
+        {"as drawn", {100, 50}, 0, {1, 1, 1, 1}, {245, 480}, {295, 480}, false},
+        {"mirrored", {-100, 50}, 0, {1, 1, 1, 1}, {295, 480}, {245, 480}, false},
+        {"a quarter turn counter-clockwise", {100, 50}, 90, {1, 1, 1, 1}, {270, 505}, {270, 455}, false},
+        {"hit flash", {100, 50}, 0, {1, 1, 1, 10}, {245, 480}, {295, 480}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDL_Surface* s = draw(c.size, c.angle, c.color);
+        ASSERT_NE(s, nullptr) << SDL_GetError();
+        SDL_Color red = at(s, c.red_at.x, c.red_at.y), blue = at(s, c.blue_at.x, c.blue_at.y);
+        EXPECT_GT(red.r, 200);
+        EXPECT_GT(blue.b, 200);
+        if (c.flashed) {
+            // Pulled most of the way to white, shape kept.
+            EXPECT_GT(red.g, 180);
+            EXPECT_GT(blue.r, 180);
+        } else {
+            EXPECT_LT(red.b, 40);
+            EXPECT_LT(blue.r, 40);
+        }
+        SDL_Color outside = at(s, 270, 300);
+        EXPECT_LT(outside.r + outside.g + outside.b, 30);
+        SDL_FreeSurface(s);
+    }
+    // A tint multiplies: half-strength red.
+    SDL_Surface* s = draw({100, 50}, 0, {0.5f, 1, 1, 1});
+    ASSERT_NE(s, nullptr);
+    EXPECT_NEAR(at(s, 245, 480).r, 128, 8);
+    SDL_FreeSurface(s);
+}
+
+}  // namespace
+}  // namespace engine
