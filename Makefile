@@ -19,8 +19,10 @@ play: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# One table: each figure, its peer or goal, the ratio (BENCH_ARGS go to Google Benchmark).
 bench: build
-	$(BUILD)/novaline_bench
+	@scripts/deps.sh bench
+	@python3 scripts/bench_table.py $(BUILD)/novaline_bench $(BUILD)/novaline --json $(BUILD)/bench.json -- $(BENCH_ARGS)
 
 # The difficulty curve: levels x ships x seeds with both pilot profiles (see docs/balance.md).
 balance: build

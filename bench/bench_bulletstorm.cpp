@@ -259,4 +259,126 @@ void BM_BulletStorm_Box2DTree(benchmark::State& state) {
 }
 BENCHMARK(BM_BulletStorm_Box2DTree)->Unit(benchmark::kMicrosecond);
 
+/// The tree peer given our solver's shortcut: a layer pair is tested by running the larger
+/// side's members against a tree of the smaller side, so only layers that are queried into
+/// (the ship, the enemies) keep a tree; the 10,000 enemy bullets are only scanned. Pairs are
+/// sorted and diffed for begin, stay and end as ours are.
+struct QueriedTreeContacts {
+    std::array<b2DynamicTree, kLayerCount> trees;
+    std::array<bool, kLayerCount> has_tree{};
+    std::array<std::vector<uint32_t>, kLayerCount> members;
+    std::vector<int32> tree_ids;
+    std::vector<Vec2> last_center;
+    std::vector<std::pair<uint64_t, uint64_t>> pairs, prev;
+    LayerMatrix layers;
+
+    const b2DynamicTree* tree_for_query = nullptr;
+    const std::vector<ContactProxy>* proxies = nullptr;
+    uint32_t querier = 0;
+    bool same_layer = false;
+
+    /// Which side of a pair of layers is the tree (the one with fewer members).
+    static void sides(const std::array<std::vector<uint32_t>, kLayerCount>& m, int la, int lb, int& tree, int& scan) {
+        tree = la;
+        scan = lb;
+        if (m[tree].size() > m[scan].size()) std::swap(tree, scan);
+    }
+
+    void init(const Storm& w) {
+        layers = w.layers;
+        tree_ids.assign(w.proxies.size(), -1);
+        for (uint32_t i = 0; i < w.proxies.size(); ++i) members[w.proxies[i].layer].push_back(i);
+        for (int la = 0; la < kLayerCount; ++la)
+            for (int lb = la; lb < kLayerCount; ++lb) {
+                if (!layers.test(la, lb) || members[la].empty() || members[lb].empty()) continue;
+                int tree, scan;
+                sides(members, la, lb, tree, scan);
+                has_tree[tree] = true;
+            }
+        for (uint32_t i = 0; i < w.proxies.size(); ++i) {
+            const ContactProxy& p = w.proxies[i];
+            if (has_tree[p.layer]) tree_ids[i] = trees[p.layer].CreateProxy(aabb_of(p), reinterpret_cast<void*>(uintptr_t(i)));
+            last_center.push_back(p.center);
+        }
+    }
+
+    bool QueryCallback(int32 id) {
+        const uint32_t j = uint32_t(reinterpret_cast<uintptr_t>(tree_for_query->GetUserData(id)));
+        if (same_layer && j <= querier) return true;
+        const ContactProxy& a = (*proxies)[querier];
+        const ContactProxy& b = (*proxies)[j];
+        if (overlaps(a, b)) pairs.emplace_back(std::min(a.key, b.key), std::max(a.key, b.key));
+        return true;
+    }
+
+    void update(const std::vector<ContactProxy>& ps, std::vector<ContactEvent>& out) {
+        for (uint32_t i = 0; i < ps.size(); ++i) {
+            const ContactProxy& p = ps[i];
+            if (tree_ids[i] < 0) continue;
+            Vec2 d = p.center - last_center[i];
+            if (std::fabs(d.x) > 1 || std::fabs(d.y) > 1) d = {};
+            trees[p.layer].MoveProxy(tree_ids[i], aabb_of(p), b2Vec2(d.x, d.y));
+            last_center[i] = p.center;
+        }
+        std::swap(pairs, prev);
+        pairs.clear();
+        proxies = &ps;
+        for (int la = 0; la < kLayerCount; ++la)
+            for (int lb = la; lb < kLayerCount; ++lb) {
+                if (!layers.test(la, lb) || members[la].empty() || members[lb].empty()) continue;
+                int tree, scan;
+                sides(members, la, lb, tree, scan);
+                same_layer = la == lb;
+                tree_for_query = &trees[tree];
+                for (uint32_t q : members[scan]) {
+                    querier = q;
+                    trees[tree].Query(this, aabb_of(ps[q]));
+                }
+            }
+        std::sort(pairs.begin(), pairs.end());
+        out.clear();
+        size_t i = 0, j = 0;
+        while (i < pairs.size() || j < prev.size()) {
+            if (j == prev.size() || (i < pairs.size() && pairs[i] < prev[j])) {
+                out.push_back({ContactEvent::Kind::Begin, pairs[i].first, pairs[i].second});
+                ++i;
+            } else if (i == pairs.size() || prev[j] < pairs[i]) {
+                out.push_back({ContactEvent::Kind::End, prev[j].first, prev[j].second});
+                ++j;
+            } else {
+                out.push_back({ContactEvent::Kind::Stay, pairs[i].first, pairs[i].second});
+                ++i;
+                ++j;
+            }
+        }
+    }
+};
+
+void BM_BulletStorm_Box2DTreeQueried(benchmark::State& state) {
+    Storm w = make_storm();
+    w.build_proxies();
+    QueriedTreeContacts tree;
+    tree.init(w);
+    std::vector<ContactEvent> events;
+    for (int i = 0; i < kWarmupFrames; ++i) {
+        w.step();
+        w.build_proxies();
+        tree.update(w.proxies, events);
+    }
+    uint64_t pairs = 0, event_count = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.step();
+        state.ResumeTiming();
+        w.build_proxies();
+        tree.update(w.proxies, events);
+        pairs += tree.pairs.size();
+        event_count += events.size();
+        benchmark::DoNotOptimize(events.data());
+    }
+    state.counters["pairs"] = benchmark::Counter(double(pairs), benchmark::Counter::kAvgIterations);
+    state.counters["events"] = benchmark::Counter(double(event_count), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_BulletStorm_Box2DTreeQueried)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -2,6 +2,8 @@
 // templates every frame, flying by Movebullets, flashing, and removed at the field limits
 // or when they hit. Steady state must not touch the heap.
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -33,7 +35,7 @@ public:
     }
 };
 
-std::string write_content() {
+std::string write_content(int enemy_per_frame = 56, int player_per_frame = 5) {
     std::string dir = (fs::temp_directory_path() / ("novaline-bench-" + std::to_string(::getpid()))).string();
     fs::remove_all(dir);
     auto put = [&](const std::string& rel, const json& j) {
@@ -65,14 +67,14 @@ std::string write_content() {
     for (int i = 0; i < 50; ++i)
         objects.push_back({{"name", "Pickup"}, {"tag", "Life"}, {"layer", "pickup"}, {"position", {-4.5 + i * 0.18, -3}},
                            {"collider", {{"circle", 0.3}}}});
-    objects.push_back({{"name", "Storm"}, {"behaviours", {{"Storm", {{"EnemyShot", "@shots/E"}, {"PlayerShot", "@shots/P"}}}}}});
+    objects.push_back({{"name", "Storm"}, {"behaviours", {{"Storm", {{"EnemyShot", "@shots/E"}, {"PlayerShot", "@shots/P"},
+                                                                 {"EnemyPerFrame", enemy_per_frame},
+                                                                 {"PlayerPerFrame", player_per_frame}}}}}});
     put("scenes/Storm.json", {{"objects", objects}});
     return dir;
 }
 
-}  // namespace
-
-static void BM_FrameSteady(benchmark::State& state) {
+const BehaviourRegistry& storm_registry() {
     // The game's own types plus the storm driver.
     static BehaviourRegistry all = [] {
         BehaviourRegistry r;
@@ -80,18 +82,38 @@ static void BM_FrameSteady(benchmark::State& state) {
         r.add<Storm>("Storm");
         return r;
     }();
-    std::string dir = write_content();
-    std::vector<ContentError> errors;
-    ContentDb db = load_content(dir, all, LoadOptions{}, errors);
-    for (auto& e : errors) state.SkipWithError(e.what());
-    if (!errors.empty()) return;
+    return all;
+}
+
+/// A storm scene loaded into an engine, run to its steady state.
+struct StormScene {
+    std::string dir;
+    ContentDb db;
     NullAudio audio;
     RecordingAds ads;
     RecordingLinks links;
     Settings settings;
-    Engine engine(db, all, EngineServices{&audio, &ads, &links, &settings}, 1);
-    engine.load_scene_now("Storm");
-    for (int i = 0; i < 1800; ++i) engine.step(1.0f / 60.0f, {});  // fill to the steady state
+    std::unique_ptr<Engine> engine;
+
+    StormScene(benchmark::State& state, int enemy_per_frame, int player_per_frame, int warmup_frames) {
+        dir = write_content(enemy_per_frame, player_per_frame);
+        std::vector<ContentError> errors;
+        db = load_content(dir, storm_registry(), LoadOptions{}, errors);
+        for (auto& e : errors) state.SkipWithError(e.what());
+        if (!errors.empty()) return;
+        engine = std::make_unique<Engine>(db, storm_registry(), EngineServices{&audio, &ads, &links, &settings}, 1);
+        engine->load_scene_now("Storm");
+        for (int i = 0; i < warmup_frames; ++i) engine->step(1.0f / 60.0f, {});
+    }
+    ~StormScene() { engine.reset(); fs::remove_all(dir); }
+};
+
+}  // namespace
+
+static void BM_FrameSteady(benchmark::State& state) {
+    StormScene scene(state, 56, 5, 1800);  // fill to the steady state
+    if (!scene.engine) return;
+    Engine& engine = *scene.engine;
     uint64_t frames = 0, allocs = 0;
     size_t objects = 0;
     for (auto _ : state) {
@@ -106,6 +128,33 @@ static void BM_FrameSteady(benchmark::State& state) {
     state.counters["allocs_per_frame"] = double(allocs) / double(frames);
     state.counters["ns_per_object_frame"] = benchmark::Counter(double(frames) * per_iter_objects,
                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    fs::remove_all(dir);
 }
 BENCHMARK(BM_FrameSteady)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same frame at a chosen size: the spawn rates are scaled so the storm settles at about
+// N live objects (bullets live about three seconds). The whole frame, per object.
+static void BM_FrameScaling(benchmark::State& state) {
+    const double n = double(state.range(0));
+    const double base_objects = 11230;  // what 56 + 5 spawns a frame settle at
+    int enemy = std::max(1, int(std::lround(56 * n / base_objects)));
+    int player = std::max(1, int(std::lround(5 * n / base_objects)));
+    StormScene scene(state, enemy, player, 400);  // the oldest bullets leave after ~200 frames
+    if (!scene.engine) return;
+    Engine& engine = *scene.engine;
+    constexpr int kFrames = 30;
+    double objects = 0;
+    uint64_t frames = 0, allocs = 0;
+    for (auto _ : state) {
+        uint64_t a0 = bench::allocations();
+        for (int i = 0; i < kFrames; ++i) {
+            engine.step(1.0f / 60.0f, {});
+            objects += double(engine.world().count());
+        }
+        allocs += bench::allocations() - a0;
+        frames += kFrames;
+    }
+    state.counters["objects"] = objects / double(frames);
+    state.counters["allocs_per_frame"] = double(allocs) / double(frames);
+    state.counters["ns_per_object"] = benchmark::Counter(objects, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FrameScaling)->Arg(1000)->Arg(10000)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include "alloc_counter.h"
@@ -45,6 +46,8 @@ void BM_Routines(benchmark::State& state) {
     const double iterations = double(state.iterations());
     const double ns = std::chrono::duration<double, std::nano>(elapsed).count();
     state.counters["ns_per_routine_frame"] = ns / (iterations * kRoutines);
+    // Only the routines whose wait is over resume in a frame; this is the cost of each of those.
+    state.counters["ns_per_resume"] = ns / double(std::max<uint64_t>(ticks - ticks_before, 1));
     state.counters["allocs_per_frame"] = double(allocs) / iterations;
     state.counters["resumes_per_frame"] = double(ticks - ticks_before) / iterations;
     benchmark::DoNotOptimize(ticks);
