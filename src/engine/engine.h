@@ -150,6 +150,8 @@ private:
     void keep_focus();
     void append_focus_ring(DrawList& out);
     GameObject* hit_button(Vec2 screen);
+    /// Fills draw_sorted_ with the visible world sprites in draw order.
+    void sort_world_sprites();
     GameObject* hit_draggable(Vec2 screen);
 
     const ContentDb& content_;
@@ -180,7 +182,13 @@ private:
     std::vector<ContactEvent> events_;
     std::vector<World::Removed> ghost_tags_;
     GameObject ghost_;  ///< stands in for a removed object when its contacts end
-    std::vector<std::pair<uint64_t, uint32_t>> sort_scratch_;
+    // Sorting the world's sprites for drawing (kept between frames so drawing allocates nothing).
+    static constexpr size_t kMaxDrawBuckets = 64;
+    struct DrawBucket { int order; uint32_t count, start; };
+    struct DrawEntry { uint32_t index, bucket; int order; };
+    std::vector<DrawBucket> draw_buckets_;
+    std::vector<DrawEntry> draw_entries_;
+    std::vector<uint32_t> draw_rank_, draw_sorted_;
     std::vector<Handle> ui_stack_;
     std::vector<std::string> messages_;
 

@@ -13,36 +13,81 @@ Color faded(Color c, const SpriteRenderer& s) {
 }
 }  // namespace
 
-void Engine::build_draw_list(DrawList& out) {
-    out.reset();
-    const float ppu = camera_.pixels_per_unit();
-    const Vec2 shake = shake_offset() * ppu;
-    sort_scratch_.clear();
+void Engine::sort_world_sprites() {
+    // Draw order is (sort order, creation). Objects are listed in creation order already, so
+    // a stable bucketing by sort order is the whole sort; scenes use a handful of sort orders.
     auto order = world_.order();
+    draw_buckets_.clear();
+    draw_entries_.clear();
+    size_t bucket = 0;
+    bool few = true;
     for (uint32_t i = 0; i < order.size(); ++i) {
         GameObject* o = world_.get(order[i]);
         if (!o || !o->sprite || !o->sprite->visible || !o->sprite->sprite || o->in_canvas) continue;
         if (!world_.active_in_hierarchy(*o)) continue;
-        // Sort key: order, then creation sequence (stable, deterministic).
-        sort_scratch_.emplace_back((uint64_t(uint32_t(o->sprite->order + (1 << 30))) << 32) | (o->seq & 0xffffffffu), i);
+        const int so = o->sprite->order;
+        if (few && (draw_buckets_.empty() || draw_buckets_[bucket].order != so)) {
+            bucket = 0;
+            while (bucket < draw_buckets_.size() && draw_buckets_[bucket].order != so) ++bucket;
+            if (bucket == draw_buckets_.size()) draw_buckets_.push_back({so, 0, 0});
+            few = draw_buckets_.size() <= kMaxDrawBuckets;
+        }
+        if (few) ++draw_buckets_[bucket].count;
+        draw_entries_.push_back({i, uint32_t(bucket), so});
     }
-    std::sort(sort_scratch_.begin(), sort_scratch_.end());
-    for (auto& [key, i] : sort_scratch_) {
+    draw_sorted_.resize(draw_entries_.size());
+    if (!few) {
+        // Many sort orders: a plain stable sort.
+        std::stable_sort(draw_entries_.begin(), draw_entries_.end(), [](const DrawEntry& a, const DrawEntry& b) { return a.order < b.order; });
+        for (size_t k = 0; k < draw_entries_.size(); ++k) draw_sorted_[k] = draw_entries_[k].index;
+        return;
+    }
+    draw_rank_.resize(draw_buckets_.size());
+    for (uint32_t b = 0; b < draw_rank_.size(); ++b) draw_rank_[b] = b;
+    std::sort(draw_rank_.begin(), draw_rank_.end(), [this](uint32_t a, uint32_t b) { return draw_buckets_[a].order < draw_buckets_[b].order; });
+    uint32_t at = 0;
+    for (uint32_t b : draw_rank_) {
+        draw_buckets_[b].start = at;
+        at += draw_buckets_[b].count;
+    }
+    for (const DrawEntry& e : draw_entries_) draw_sorted_[draw_buckets_[e.bucket].start++] = e.index;
+}
+
+void Engine::build_draw_list(DrawList& out) {
+    out.reset();
+    const float ppu = camera_.pixels_per_unit();
+    const Vec2 shake = shake_offset() * ppu;
+    auto order = world_.order();
+    sort_world_sprites();
+    for (uint32_t i : draw_sorted_) {
         GameObject& o = *world_.get(order[i]);
         const SpriteRenderer& s = *o.sprite;
         const Art& art = content_.art.get(s.sprite);
-        Affine m = world_.world_matrix(o);
-        float sx = std::sqrt(m.a * m.a + m.b * m.b), sy = std::sqrt(m.c * m.c + m.d * m.d);
-        bool mirrored = (m.a * m.d - m.b * m.c) < 0;
         float grow = 1 + s.grow * s.age;
         DrawCmd c;
         c.kind = DrawCmd::Kind::Sprite;
         c.art = s.sprite;
-        c.center = camera_.world_to_screen({m.tx, m.ty}) + Vec2{shake.x, -shake.y};
-        c.size = {art.size.x * sx * ppu * grow * (mirrored ? -1.f : 1.f), art.size.y * sy * ppu * grow};
-        c.angle = std::atan2(m.b, m.a) * kRadToDeg + (mirrored ? 180.0f : 0.0f);
-        if (mirrored) c.angle = std::atan2(-m.b, -m.a) * kRadToDeg;
         c.color = faded(s.color, s);
+        if (o.parent.null()) {
+            // A root's transform is its own: no matrix, no square roots, no arc tangent.
+            const float lx = o.local_scale.x, ly = o.local_scale.y;
+            const bool mirrored = lx * ly < 0;
+            c.center = camera_.world_to_screen({o.local_position.x, o.local_position.y}) + Vec2{shake.x, -shake.y};
+            c.size = {art.size.x * std::fabs(lx) * ppu * grow * (mirrored ? -1.f : 1.f), art.size.y * std::fabs(ly) * ppu * grow};
+            float angle = o.local_rotation.z + ((mirrored ? ly < 0 : lx < 0) ? 180.0f : 0.0f);
+            if (angle != 0 && (angle > 180 || angle <= -180)) {
+                angle = std::remainder(angle, 360.0f);
+                if (angle <= -180) angle += 360;
+            }
+            c.angle = angle;
+        } else {
+            Affine m = world_.world_matrix(o);
+            float sx = std::sqrt(m.a * m.a + m.b * m.b), sy = std::sqrt(m.c * m.c + m.d * m.d);
+            bool mirrored = (m.a * m.d - m.b * m.c) < 0;
+            c.center = camera_.world_to_screen({m.tx, m.ty}) + Vec2{shake.x, -shake.y};
+            c.size = {art.size.x * sx * ppu * grow * (mirrored ? -1.f : 1.f), art.size.y * sy * ppu * grow};
+            c.angle = mirrored ? std::atan2(-m.b, -m.a) * kRadToDeg : std::atan2(m.b, m.a) * kRadToDeg;
+        }
         out.cmds.push_back(c);
     }
     // Canvas trees.

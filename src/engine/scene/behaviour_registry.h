@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@ namespace engine {
 /// One registered behaviour type: makes prototypes for content and clones them for spawns.
 /// Clones come from a per-type pool of constructed objects and are copy-assigned from the
 /// prototype, so vectors inside keep their capacity and steady spawning allocates nothing.
+/// An empty pool grows by a quarter of what is alive, so a crowd that creeps upward does not
+/// allocate at every new peak.
 class BehaviourType {
 public:
     virtual ~BehaviourType() = default;
@@ -35,15 +38,23 @@ public:
     }
     Behaviour* clone(const Behaviour& prototype) const override {
         const T& proto = static_cast<const T&>(prototype);
-        T* t;
-        if (!free_.empty()) { t = free_.back(); free_.pop_back(); *t = proto; }
-        else t = new T(proto);
+        if (free_.empty()) grow(proto);
+        T* t = free_.back();
+        free_.pop_back();
+        *t = proto;
         bind(*t, this);
         return t;
     }
     void release(Behaviour* b) const override { free_.push_back(static_cast<T*>(b)); }
 private:
+    void grow(const T& proto) const {
+        const size_t more = std::max<size_t>(8, made_ / 4);
+        made_ += more;
+        free_.reserve(made_);  // room for every one of them to come back
+        for (size_t i = 0; i < more; ++i) free_.push_back(new T(proto));
+    }
     mutable std::vector<T*> free_;
+    mutable size_t made_ = 0;
 };
 
 /// All behaviour types by name. The game registers its types in one explicit function.

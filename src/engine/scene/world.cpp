@@ -295,7 +295,9 @@ void World::rename(GameObject& o, NameId name) {
 }
 
 GameObject* World::find(NameId name) const {
-    bool unique = name < name_count_.size() && name_count_[name] == 1;
+    // No live object has the name (the menus looked for every frame, before they exist).
+    if (name >= name_count_.size() || name_count_[name] == 0) return nullptr;
+    bool unique = name_count_[name] == 1;
     if (unique) {
         GameObject* o = get(name_cache_[name]);
         if (o && o->name == name) return active_in_hierarchy(*o) ? o : nullptr;

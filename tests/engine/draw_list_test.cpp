@@ -1,0 +1,74 @@
+// The world's sprites in the draw list: in (sort order, creation) order, and a root object
+// drawn exactly as the same object under a parent that changes nothing.
+#include <gtest/gtest.h>
+#include <cmath>
+#include "../support/game_fixture.h"
+
+using namespace engine;
+using testing_support::TempContent;
+using nlohmann::json;
+
+namespace {
+
+struct DrawFixture {
+    TempContent content{{{"art/dot.json", {{"size", {0.5, 0.25}}, {"shapes", json::array({{{"circle", {0, 0, 0.1}}, {"fill", "#ffffff"}}})}}}}};
+    Engine engine{content.db(), app::registry(), EngineServices{}};
+    ArtId dot = content.db().art.find("dot");
+
+    GameObject& sprite(int order, Vec3 pos = {}, float rot = 0, Vec3 scale = {1, 1, 1}) {
+        GameObject& o = engine.world().create(intern("S"));
+        o.local_position = pos;
+        o.local_rotation = {0, 0, rot};
+        o.local_scale = scale;
+        o.sprite = SpriteRenderer{};
+        o.sprite->sprite = dot;
+        o.sprite->order = order;
+        return o;
+    }
+};
+
+float same_turn(float a, float b) { return std::fabs(std::remainder(a - b, 360.0f)); }
+
+}  // namespace
+
+TEST(DrawList, SpritesComeBySortOrderThenCreation) {
+    DrawFixture f;
+    const int orders[] = {5, 1, 5, -3, 1, 3, 5};
+    for (size_t i = 0; i < std::size(orders); ++i) f.sprite(orders[i], {float(i), 0, 0});
+    f.sprite(2).sprite->visible = false;
+    DrawList list;
+    f.engine.build_draw_list(list);
+    // x positions tell the objects apart: expected creation indices in draw order.
+    const int expected[] = {3, 1, 4, 5, 0, 2, 6};
+    ASSERT_EQ(list.cmds.size(), std::size(expected));
+    const float ppu = f.engine.camera().pixels_per_unit();
+    for (size_t k = 0; k < list.cmds.size(); ++k) {
+        float x = (list.cmds[k].center.x - f.engine.camera().world_to_screen({0, 0}).x) / ppu;
+        EXPECT_NEAR(x, float(expected[k]), 1e-3f) << k;
+    }
+}
+
+TEST(DrawList, ARootDrawsAsTheSameObjectUnderAnIdentityParent) {
+    struct Case { float rot; Vec3 scale; };
+    const Case cases[] = {{0, {1, 1, 1}}, {90, {1, 1, 1}}, {270, {2, 0.5f, 1}}, {-450, {1, 1, 1}}, {30, {-1, 1, 1}},
+                          {30, {1, -1, 1}}, {200, {-1, -2, 1}}, {179.5f, {3, 3, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rotation " << c.rot << " scale " << c.scale.x << "," << c.scale.y);
+        DrawFixture f;
+        f.sprite(0, {1.5f, -2, 0}, c.rot, c.scale);
+        GameObject& parent = f.engine.world().create();
+        GameObject& child = f.sprite(0, {1.5f, -2, 0}, c.rot, c.scale);
+        f.engine.world().set_parent(child, &parent, false);
+        DrawList list;
+        f.engine.build_draw_list(list);
+        ASSERT_EQ(list.cmds.size(), 2u);
+        const DrawCmd &root = list.cmds[0], &nested = list.cmds[1];
+        EXPECT_NEAR(root.center.x, nested.center.x, 1e-3f);
+        EXPECT_NEAR(root.center.y, nested.center.y, 1e-3f);
+        EXPECT_NEAR(root.size.x, nested.size.x, 1e-3f);
+        EXPECT_NEAR(root.size.y, nested.size.y, 1e-3f);
+        EXPECT_LT(same_turn(root.angle, nested.angle), 1e-2f) << root.angle << " vs " << nested.angle;
+        EXPECT_GT(root.angle, -180.0f);
+        EXPECT_LE(root.angle, 180.0f);
+    }
+}
