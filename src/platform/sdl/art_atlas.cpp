@@ -120,6 +120,7 @@ bool ArtAtlas::add(ArtId id, const Art& art, std::string& error) {
     s.v0 = float(y + pad) / float(th);
     s.u1 = float(x + pad + img.width) / float(tw);
     s.v1 = float(y + pad + img.height) / float(th);
+    s.texels = {x + pad, y + pad, img.width, img.height};
     return true;
 }
 

@@ -13,6 +13,7 @@ struct AtlasSlot {
     SDL_Texture* picture = nullptr;
     SDL_Texture* silhouette = nullptr;
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    SDL_Rect texels{};  ///< the same place in texels
 };
 
 /// The game's art as a few shared textures, so a frame of sprites is drawn in a few batches.

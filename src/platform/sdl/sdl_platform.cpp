@@ -9,6 +9,7 @@
 #include <SDL_image.h>
 #include "platform/sdl/art_atlas.h"
 #include "platform/sdl/letterbox.h"
+#include "platform/sdl/rotation_cache.h"
 #include "platform/sdl/safe_area.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
@@ -84,6 +85,8 @@ struct SdlPlatform::Impl {
     std::unique_ptr<sdl::Controllers> pads;
     std::unique_ptr<sdl::ArtAtlas> atlas;
     std::unique_ptr<sdl::SpriteBatch> batch;
+    std::unique_ptr<sdl::RotationCache> turned;  ///< software renderer only
+    SDL_Rect clip{};                             ///< the field, while a list is drawn
 
     // A copy of the last presented list (texts in one buffer), so screenshot() can draw it again.
     bool have_frame = false;
@@ -108,6 +111,7 @@ struct SdlPlatform::Impl {
         pads.reset();
         text.reset();
         batch.reset();
+        turned.reset();
         atlas.reset();
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
@@ -141,6 +145,7 @@ struct SdlPlatform::Impl {
         SDL_SetRenderDrawColor(renderer, to_byte(clear.r), to_byte(clear.g), to_byte(clear.b), 255);
         SDL_RenderFillRect(renderer, &field);
         // Things partly off the screen must not spill into the bars.
+        clip = field;
         SDL_RenderSetClipRect(renderer, &field);
         for (const DrawCmd& c : cmds) {
             switch (c.kind) {
@@ -170,13 +175,29 @@ struct SdlPlatform::Impl {
         if (c.size.x < 0) std::swap(u0, u1);
         if (c.size.y < 0) std::swap(v0, v1);
         SDL_Color col{to_byte(c.color.r), to_byte(c.color.g), to_byte(c.color.b), to_byte(c.color.a)};
-        batch->quad(t->picture, p, {hw, hh}, cs, sn, u0, v0, u1, v1, col);
         float k = flash_amount(c.color.a);
+        if (turned && c.angle != 0 && c.size.x > 0 && c.size.y > 0 && draw_turned(c, *t, p, hw, hh, col, k)) return;
+        batch->quad(t->picture, p, {hw, hh}, cs, sn, u0, v0, u1, v1, col);
         if (k > 0 && t->silhouette) {
             // Blending the white silhouette at alpha k over the opaque sprite gives exactly
             // sprite * (1 - k) + white * k, and leaves the sprite's outline untouched.
             batch->quad(t->silhouette, p, {hw, hh}, cs, sn, u0, v0, u1, v1, SDL_Color{255, 255, 255, to_byte(k)});
         }
+    }
+
+    /// A turned sprite as an upright copy of its pre-turned picture; false when it has none.
+    bool draw_turned(const DrawCmd& c, const sdl::AtlasSlot& t, Vec2 p, float hw, float hh, SDL_Color col, float k) {
+        const float px_per_texel = 2 * hw / float(t.texels.w);
+        if (t.texels.w <= 0 || std::fabs(2 * hh / float(t.texels.h) - px_per_texel) > 0.01f * px_per_texel) return false;
+        bool made = false;
+        const sdl::RotationCache::Turned* pic = turned->get(c.art, t, false, c.angle, made);
+        const sdl::RotationCache::Turned* sil = (pic && k > 0 && t.silhouette) ? turned->get(c.art, t, true, c.angle, made) : nullptr;
+        if (made) SDL_RenderSetClipRect(renderer, &clip);
+        if (!pic) return false;
+        const Vec2 half{pic->w * px_per_texel * 0.5f, pic->h * px_per_texel * 0.5f};
+        batch->quad(pic->texture, p, half, 1, 0, pic->u0, pic->v0, pic->u1, pic->v1, col);
+        if (sil) batch->quad(sil->texture, p, half, 1, 0, sil->u0, sil->v0, sil->u1, sil->v1, SDL_Color{255, 255, 255, to_byte(k)});
+        return true;
     }
 
     void draw_rect(const DrawCmd& c, const Letterbox& lb) {
@@ -313,6 +334,9 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
     }
     m.atlas = std::make_unique<sdl::ArtAtlas>(m.renderer);
     m.batch = std::make_unique<sdl::SpriteBatch>(m.renderer);
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(m.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
+        m.turned = std::make_unique<sdl::RotationCache>(m.renderer);
     if (!m.font.open(options.font_path, error)) return nullptr;
     m.text = std::make_unique<sdl::TextCache>(m.renderer, m.font, kTextCacheEntries);
     m.image_lib = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
@@ -323,6 +347,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
 
 void SdlPlatform::load_art(const ArtLibrary& library) {
     impl_->atlas->clear();
+    if (impl_->turned) impl_->turned->clear();
     for (size_t id = 1; id < library.size(); ++id) upload_art(ArtId(id), library.get(ArtId(id)));
 }
 
