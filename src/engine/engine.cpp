@@ -19,8 +19,34 @@ Engine::Engine(const ContentDb& content, const BehaviourRegistry& registry, Engi
     if (!services_.settings) services_.settings = &memory_settings;
     if (!services_.preferences) services_.preferences = &memory_preferences;
     contacts_.set_layers(content.layers);
+    // A busy level's working set, so the first minutes of play do not grow every list.
+    world_.reserve(kWorkingSet);
+    routines_.reserve(kWorkingSet);
+    contacts_.reserve(kWorkingSet);
+    proxies_.reserve(kWorkingSet);
+    events_.reserve(kWorkingSet);
+    ghost_tags_.reserve(kWorkingSet);
+    draw_entries_.reserve(kWorkingSet);
+    draw_sorted_.reserve(kWorkingSet);
+    prepare_behaviour_pools();
     previous_ = current_;
     current_ = this;
+}
+
+void Engine::prepare_behaviour_pools() {
+    // Every prototype of a type, so each pooled object has room for the largest of them.
+    std::vector<std::pair<const BehaviourType*, std::vector<const Behaviour*>>> by_type;
+    auto note = [&](const Prefab& p) {
+        for (const PrefabNode& n : p.nodes)
+            for (const auto& b : n.behaviours) {
+                auto it = std::find_if(by_type.begin(), by_type.end(), [&](auto& e) { return e.first == &b->type(); });
+                if (it == by_type.end()) { by_type.push_back({&b->type(), {}}); it = by_type.end() - 1; }
+                it->second.push_back(b.get());
+            }
+    };
+    for (const auto& t : content_.templates) note(*t);
+    for (const auto& s : content_.scenes) note(*s);
+    for (auto& [type, protos] : by_type) type->prepare(protos, std::min<size_t>(kPoolPerPrototype * protos.size(), kWorkingSet / 4));
 }
 
 Engine::~Engine() {

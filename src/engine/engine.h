@@ -139,6 +139,11 @@ public:
     std::vector<std::string>& messages() { return messages_; }
 
 private:
+    /// Live objects, routines and colliders made room for at the start.
+    static constexpr size_t kWorkingSet = 4096;
+    /// Pooled behaviours made ready per prototype in the content.
+    static constexpr size_t kPoolPerPrototype = 16;
+    void prepare_behaviour_pools();
     void start_phase();
     void pointer_phase(std::span<const InputEvent> events);
     void update_phase();

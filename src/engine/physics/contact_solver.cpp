@@ -227,6 +227,20 @@ void ContactSolver::sort_pairs() {
     }
 }
 
+void ContactSolver::reserve(size_t proxies) {
+    for (auto* v : {&pairs_, &prev_, &sort_scratch_}) v->reserve(proxies);
+    // Any layer may hold most of the colliders (a bullet storm is one layer).
+    for (auto& items : items_) items.reserve(proxies / 2);
+    for (Grid& g : grids_) {
+        g.cell_start.reserve(kCells + kGridW + 3);
+        g.entries.reserve(proxies / 2);
+    }
+    ranges_.reserve(proxies);
+    cursor_.reserve(proxies);
+    stamp_.reserve(proxies);
+    candidates_.reserve(proxies);
+}
+
 void ContactSolver::update(std::span<const ContactProxy> proxies, std::vector<ContactEvent>& out) {
     out.clear();
     std::swap(pairs_, prev_);

@@ -28,6 +28,9 @@ public:
     /// Appends this frame's begin/stay/end events to out (which it clears first).
     void update(std::span<const ContactProxy> proxies, std::vector<ContactEvent>& out);
 
+    /// Makes room for `proxies` colliders and as many pairs up front.
+    void reserve(size_t proxies);
+
     /// Forget every pair (used by tests and when the whole world is reset).
     void clear();
 

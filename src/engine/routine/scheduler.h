@@ -29,6 +29,8 @@ public:
     /// Resumes every routine whose wait is over (clock >= wake time and a later frame than
     /// the wait began in), in begin order. Routines begun meanwhile wait for the next run.
     void run();
+    /// Makes room for `routines` live routines up front.
+    void reserve(size_t routines) { entries_.reserve(routines); due_.reserve(routines); }
 
     /// Destroys every routine whose owner `alive(owner)` reports false. A routine that is
     /// running right now (it called this) is destroyed as soon as it next suspends.

@@ -1,6 +1,7 @@
 #pragma once
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 #include "engine/scene/behaviour.h"
@@ -19,6 +20,9 @@ public:
     virtual std::unique_ptr<Behaviour> make_prototype() const = 0;
     virtual Behaviour* clone(const Behaviour& prototype) const = 0;
     virtual void release(Behaviour* b) const = 0;
+    /// Fills the pool to at least `count` objects, each with room for every one of
+    /// `prototypes` (all of this type), so spawning any of them allocates nothing.
+    virtual void prepare(std::span<const Behaviour* const> prototypes, size_t count) const = 0;
 protected:
     explicit BehaviourType(std::string n) : name_(std::move(n)) {}
     static void bind(Behaviour& b, const BehaviourType* t) { b.type_ = t; }
@@ -46,6 +50,17 @@ public:
         return t;
     }
     void release(Behaviour* b) const override { free_.push_back(static_cast<T*>(b)); }
+    void prepare(std::span<const Behaviour* const> prototypes, size_t count) const override {
+        if (prototypes.empty()) return;
+        const T& first = static_cast<const T&>(*prototypes[0]);
+        if (made_ < count) {
+            free_.reserve(count);
+            for (; made_ < count; ++made_) free_.push_back(new T(first));
+        }
+        // Assigning each prototype in turn leaves every list at the largest capacity asked.
+        for (T* t : free_)
+            for (const Behaviour* p : prototypes) *t = static_cast<const T&>(*p);
+    }
 private:
     void grow(const T& proto) const {
         const size_t more = std::max<size_t>(8, made_ / 4);

@@ -15,21 +15,38 @@ World::~World() {
     }
 }
 
-GameObject& World::create(NameId name) {
+void World::add_chunk() {
+    chunks_.push_back(std::make_unique<GameObject[]>(kChunk));
+    // Room for the usual few children and behaviours up front, so reusing a slot for a
+    // differently shaped object does not have to grow its lists mid-game.
+    for (uint32_t i = 0; i < kChunk; ++i) {
+        chunks_.back()[i].children.reserve(kUsualChildren);
+        chunks_.back()[i].behaviours.reserve(4);
+    }
+}
+
+void World::reserve(size_t objects) {
+    while (chunks_.size() * kChunk < objects) add_chunk();
+    for (auto* v : {&order_, &pending_start_, &destroy_queue_, &scratch_}) v->reserve(objects);
+    free_.reserve(objects);
+    free_roomy_.reserve(objects / 8);
+    child_counts_.reserve(256);
+    removed_tags_.reserve(objects);
+}
+
+GameObject& World::create(NameId name, size_t children) {
     uint32_t index;
-    if (!free_.empty()) {
+    if (children > kUsualChildren && !free_roomy_.empty()) {
+        index = free_roomy_.back();
+        free_roomy_.pop_back();
+    } else if (!free_.empty()) {
         index = free_.back();
         free_.pop_back();
+    } else if (!free_roomy_.empty()) {
+        index = free_roomy_.back();
+        free_roomy_.pop_back();
     } else {
-        if (slots_used_ % kChunk == 0) {
-            chunks_.push_back(std::make_unique<GameObject[]>(kChunk));
-            // Room for the usual few children and behaviours up front, so reusing a slot for
-            // a differently shaped object does not have to grow its lists mid-game.
-            for (uint32_t i = 0; i < kChunk; ++i) {
-                chunks_.back()[i].children.reserve(4);
-                chunks_.back()[i].behaviours.reserve(4);
-            }
-        }
+        if (slots_used_ / kChunk >= chunks_.size()) add_chunk();
         index = slots_used_++;
     }
     GameObject& o = slot(index);
@@ -77,8 +94,12 @@ GameObject* World::get(Handle h) const {
 GameObject* World::instantiate(const Prefab& p, const Vec3* position, const Vec3* rotation) {
     scratch_.clear();
     size_t first = scratch_.size();
-    for (const PrefabNode& n : p.nodes) {
-        GameObject& o = create(n.name);
+    child_counts_.assign(p.nodes.size(), 0);
+    for (const PrefabNode& n : p.nodes)
+        if (n.parent >= 0) ++child_counts_[size_t(n.parent)];
+    for (size_t k = 0; k < p.nodes.size(); ++k) {
+        const PrefabNode& n = p.nodes[k];
+        GameObject& o = create(n.name, child_counts_[k]);
         o.tag = n.tag;
         o.active = n.active;
         o.canvas = n.canvas;
@@ -97,7 +118,7 @@ GameObject* World::instantiate(const Prefab& p, const Vec3* position, const Vec3
         if (n.parent >= 0) {
             GameObject& parent = slot(scratch_[first + size_t(n.parent)].index);
             o.parent = parent.self;
-            parent.children.push_back(o.self);
+            add_child(parent, o.self);
             o.in_canvas = parent.in_canvas || parent.canvas;
         }
     }
@@ -134,6 +155,23 @@ GameObject* World::instantiate(const Prefab& p, const Vec3* position, const Vec3
     return &root;
 }
 
+void World::add_child(GameObject& parent, Handle child) {
+    auto& list = parent.children;
+    if (list.size() == list.capacity() && !free_roomy_.empty()) {
+        // Trade the full list for the roomier (empty) one of a free slot rather than grow it.
+        uint32_t spare = free_roomy_.back();
+        auto& roomy = slot(spare).children;
+        if (roomy.capacity() > list.size()) {
+            free_roomy_.pop_back();
+            roomy.assign(list.begin(), list.end());
+            list.swap(roomy);
+            roomy.clear();
+            (roomy.capacity() > kUsualChildren ? free_roomy_ : free_).push_back(spare);
+        }
+    }
+    list.push_back(child);
+}
+
 void World::mark_destroyed(GameObject& o) {
     if (o.destroyed) return;
     o.destroyed = true;
@@ -162,7 +200,7 @@ void World::remove_now(GameObject& o) {
     o.self.generation += 1;  // every handle to it reads absent from now on
     if (o.self.generation == 0) o.self.generation = 1;
     o.destroyed = true;
-    free_.push_back(o.self.index);
+    (o.children.capacity() > kUsualChildren ? free_roomy_ : free_).push_back(o.self.index);
     order_dirty_ = true;
 }
 
@@ -208,7 +246,7 @@ void World::set_parent(GameObject& child, GameObject* parent, bool keep_world) {
         if (it != old->children.end()) old->children.erase(it);
     }
     child.parent = parent ? parent->self : Handle{};
-    if (parent) parent->children.push_back(child.self);
+    if (parent) add_child(*parent, child.self);
     mark_in_canvas(*this, child, parent ? (parent->in_canvas || parent->canvas) : false);
     if (keep_world) {
         float prot = parent ? rotation_z(*parent) : 0;

@@ -25,8 +25,9 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    /// Creates an empty object at the end of the creation order.
-    GameObject& create(NameId name = 0);
+    /// Creates an empty object at the end of the creation order; `children` is how many
+    /// children it is about to have (a slot with room for them is preferred).
+    GameObject& create(NameId name = 0, size_t children = 0);
     /// The object, or null if the handle is absent (removed, or null).
     GameObject* get(Handle h) const;
     bool alive(uint64_t key) const { return get(Handle::from_key(key)) != nullptr; }
@@ -66,20 +67,29 @@ public:
     /// Objects created but not started yet, in creation order.
     std::vector<Handle>& pending_start() { return pending_start_; }
     size_t count() const { return order_.size(); }
+    /// Makes room for `objects` live objects up front (slots and every per-frame list).
+    void reserve(size_t objects);
 
 private:
     static constexpr uint32_t kChunk = 1024;
     GameObject& slot(uint32_t index) const { return chunks_[index / kChunk][index % kChunk]; }
     void remove_now(GameObject& o);
+    void add_chunk();
+    void add_child(GameObject& parent, Handle child);
     void mark_destroyed(GameObject& o);
 
     std::vector<std::unique_ptr<GameObject[]>> chunks_;
     uint32_t slots_used_ = 0;
     std::vector<uint32_t> free_;
+    /// Free slots whose child lists grew past the usual few: kept for the next objects with
+    /// many children (formations), so those do not grow a small list again.
+    std::vector<uint32_t> free_roomy_;
+    static constexpr size_t kUsualChildren = 4;
     std::vector<Handle> order_;
     std::vector<Handle> pending_start_;
     std::vector<Handle> destroy_queue_;
     std::vector<Handle> scratch_;
+    std::vector<uint32_t> child_counts_;  ///< per node of the prefab being instantiated
     std::vector<Removed> removed_tags_;
     // Name index: how many live objects carry each name, and the last one found. A name held
     // by exactly one object is found without a scan; the per-frame finds are of such names.

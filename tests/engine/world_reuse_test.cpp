@@ -1,0 +1,76 @@
+// Steady play reuses what earlier objects left behind: a removed formation's roomy child list
+// goes to the next object with many children, and behaviour pools are ready for the largest
+// prototype of their type.
+#include <gtest/gtest.h>
+#include "engine/scene/behaviour_registry.h"
+#include "engine/scene/fields.h"
+#include "engine/scene/world.h"
+
+using namespace engine;
+
+namespace {
+
+GameObject& family(World& w, int children) {
+    GameObject& root = w.create(intern("Root"), size_t(children));
+    for (int i = 0; i < children; ++i) w.set_parent(w.create(intern("Kid")), &root, false);
+    return root;
+}
+
+struct Lists : Behaviour {
+    std::vector<ObjectRef> Guns;
+    void fields(Fields& f) override { f("Guns", Guns); }
+};
+
+}  // namespace
+
+TEST(WorldReuse, ARemovedFamilysRoomyListGoesToTheNextBigFamily) {
+    World w;
+    GameObject& big = family(w, 12);
+    const size_t roomy = big.children.capacity();
+    ASSERT_GE(roomy, 12u);
+    w.destroy(big);
+    w.remove_destroyed();
+    // A small object takes a plain slot; the next object with many children gets the room.
+    GameObject& small = w.create(intern("Small"));
+    EXPECT_LT(small.children.capacity(), roomy);
+    GameObject& next = w.create(intern("Next"), 12);
+    EXPECT_GE(next.children.capacity(), 12u);
+}
+
+TEST(WorldReuse, AFullChildListTradesForARoomyOneAndKeepsItsOrder) {
+    World w;
+    GameObject& big = family(w, 16);
+    w.destroy(big);
+    w.remove_destroyed();
+    GameObject& root = w.create(intern("Root"));
+    std::vector<Handle> kids;
+    for (int i = 0; i < 9; ++i) {
+        GameObject& k = w.create(intern("Kid"));
+        kids.push_back(k.self);
+        w.set_parent(k, &root, false);
+    }
+    EXPECT_EQ(root.children, kids);
+    EXPECT_GE(root.children.capacity(), 16u);
+    // Everyone still knows its parent, and removal takes the whole family.
+    for (Handle h : kids) EXPECT_EQ(w.get(h)->parent, root.self);
+    w.destroy(root);
+    w.remove_destroyed();
+    for (Handle h : kids) EXPECT_EQ(w.get(h), nullptr);
+}
+
+TEST(BehaviourPool, PreparedObjectsHaveRoomForEveryPrototype) {
+    BehaviourRegistry r;
+    r.add<Lists>("Lists");
+    const BehaviourType& type = *r.find("Lists");
+    auto small = type.make_prototype(), large = type.make_prototype();
+    static_cast<Lists&>(*large).Guns.resize(9);
+    const Behaviour* protos[] = {small.get(), large.get()};
+    type.prepare(protos, 4);
+    std::vector<Behaviour*> live;
+    for (int i = 0; i < 4; ++i) live.push_back(type.clone(*small));
+    for (Behaviour* b : live) {
+        EXPECT_TRUE(static_cast<Lists*>(b)->Guns.empty());  // the clone is the small one...
+        EXPECT_GE(static_cast<Lists*>(b)->Guns.capacity(), 9u);  // ...with room for the large
+    }
+    for (Behaviour* b : live) type.release(b);
+}
