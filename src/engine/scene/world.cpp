@@ -27,6 +27,7 @@ void World::add_chunk() {
 
 void World::reserve(size_t objects) {
     while (chunks_.size() * kChunk < objects) add_chunk();
+    generations_.resize(chunks_.size() * kChunk, 0);
     for (auto* v : {&order_, &pending_start_, &destroy_queue_, &scratch_}) v->reserve(objects);
     free_.reserve(objects);
     free_roomy_.reserve(objects / 8);
@@ -63,6 +64,8 @@ GameObject& World::create(NameId name, size_t children) {
     o.in_canvas = false;
     o.canvas = false;
     o.self = Handle{index, gen};
+    if (generations_.size() <= index) generations_.resize(chunks_.size() * kChunk, 0);
+    generations_[index] = gen;
     o.parent = {};
     o.children.clear();
     o.seq = next_seq_++;
@@ -83,12 +86,6 @@ GameObject& World::create(NameId name, size_t children) {
     order_.push_back(o.self);
     pending_start_.push_back(o.self);
     return o;
-}
-
-GameObject* World::get(Handle h) const {
-    if (h.null() || h.index >= slots_used_) return nullptr;
-    GameObject& o = slot(h.index);
-    return o.self.generation == h.generation ? &o : nullptr;
 }
 
 GameObject* World::instantiate(const Prefab& p, const Vec3* position, const Vec3* rotation) {
@@ -199,6 +196,7 @@ void World::remove_now(GameObject& o) {
     count_name(o.name, -1);
     o.self.generation += 1;  // every handle to it reads absent from now on
     if (o.self.generation == 0) o.self.generation = 1;
+    generations_[o.self.index] = o.self.generation;
     o.destroyed = true;
     (o.children.capacity() > kUsualChildren ? free_roomy_ : free_).push_back(o.self.index);
     order_dirty_ = true;
@@ -258,7 +256,7 @@ void World::set_parent(GameObject& child, GameObject* parent, bool keep_world) {
     }
 }
 
-bool World::active_in_hierarchy(const GameObject& o) const {
+bool World::active_in_hierarchy_slow(const GameObject& o) const {
     const GameObject* cur = &o;
     while (cur) {
         if (!cur->active) return false;

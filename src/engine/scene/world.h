@@ -28,8 +28,12 @@ public:
     /// Creates an empty object at the end of the creation order; `children` is how many
     /// children it is about to have (a slot with room for them is preferred).
     GameObject& create(NameId name = 0, size_t children = 0);
-    /// The object, or null if the handle is absent (removed, or null).
-    GameObject* get(Handle h) const;
+    /// The object, or null if the handle is absent (removed, or null). Decided from a dense
+    /// list of generations, so asking about an object does not have to touch it.
+    GameObject* get(Handle h) const {
+        if (h.index >= slots_used_ || generations_[h.index] != h.generation || h.null()) return nullptr;
+        return &slot(h.index);
+    }
     bool alive(uint64_t key) const { return get(Handle::from_key(key)) != nullptr; }
 
     /// Clones a prefab. For a template the root is placed at `position` with `rotation`;
@@ -48,7 +52,9 @@ public:
 
     // Hierarchy and transforms.
     void set_parent(GameObject& child, GameObject* parent, bool keep_world);
-    bool active_in_hierarchy(const GameObject& o) const;
+    bool active_in_hierarchy(const GameObject& o) const {
+        return o.parent.null() ? o.active : active_in_hierarchy_slow(o);
+    }
     Affine world_matrix(const GameObject& o) const;
     Vec3 position(const GameObject& o) const;
     void set_position(GameObject& o, Vec3 world);
@@ -75,11 +81,13 @@ private:
     GameObject& slot(uint32_t index) const { return chunks_[index / kChunk][index % kChunk]; }
     void remove_now(GameObject& o);
     void add_chunk();
+    bool active_in_hierarchy_slow(const GameObject& o) const;
     void add_child(GameObject& parent, Handle child);
     void mark_destroyed(GameObject& o);
 
     std::vector<std::unique_ptr<GameObject[]>> chunks_;
     uint32_t slots_used_ = 0;
+    std::vector<uint32_t> generations_;  ///< by slot: the generation a live handle must have
     std::vector<uint32_t> free_;
     /// Free slots whose child lists grew past the usual few: kept for the next objects with
     /// many children (formations), so those do not grow a small list again.
