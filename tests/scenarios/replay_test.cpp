@@ -10,6 +10,15 @@ using testing_support::Program;
 using testing_support::slurp;
 namespace fs = std::filesystem;
 
+namespace {
+/// The report without the figures that measure the machine (start-up time, memory).
+std::string game_report(const Program::Result& r) {
+    nlohmann::json j = r.report_json();
+    if (j.is_object()) { j.erase("first_frame_ms"); j.erase("peak_rss_mb"); }
+    return j.dump();
+}
+}  // namespace
+
 TEST(Replay, RecordedRunsReplayToTheSameReport) {
     struct Case {
         const char* what;
@@ -54,7 +63,7 @@ TEST(Replay, RecordedRunsReplayToTheSameReport) {
 
         auto replayed = p.run("--headless --report --replay " + p.arg("run.replay"));
         ASSERT_EQ(replayed.code, 0) << replayed.err;
-        EXPECT_EQ(replayed.report(), recorded.report());
+        EXPECT_EQ(game_report(replayed), game_report(recorded));
         EXPECT_EQ(replayed.err, "");
         // A replay never touches the stored progress, nor the last run's replay.
         EXPECT_EQ(slurp(p.dir / "settings.json"), settings_after);
