@@ -173,6 +173,9 @@ void Engine::update_phase() {
     auto order = world_.order();
     size_t n = order.size();  // objects spawned now start next frame
     for (size_t i = 0; i < n; ++i) {
+        world_.prefetch(i + 24, 0);
+        world_.prefetch(i + 16, 1);
+        world_.prefetch(i + 8, 2);
         GameObject* o = world_.get(world_.order()[i]);
         // An object destroyed earlier this frame still takes its step: removal is at the end.
         if (!o || !o->started || !world_.active_in_hierarchy(*o)) continue;
@@ -183,8 +186,10 @@ void Engine::update_phase() {
 
 void Engine::contact_phase() {
     proxies_.clear();
-    for (Handle h : world_.order()) {
-        GameObject* o = world_.get(h);
+    auto order = world_.order();
+    for (size_t i = 0; i < order.size(); ++i) {
+        world_.prefetch(i + 16, 0);
+        GameObject* o = world_.get(order[i]);
         if (!o || !o->collider || !o->collider->enabled || !o->started || !world_.active_in_hierarchy(*o)) continue;
         const Collider& c = *o->collider;
         Affine wm = world_.world_matrix(*o);

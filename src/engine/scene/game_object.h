@@ -13,8 +13,10 @@ class Behaviour;
 
 /// A scene object: name, tag, active flag, a transform relative to its parent, optional
 /// components and behaviours. Lives in the World's stable storage; refer to it by Handle.
-class GameObject {
+class alignas(64) GameObject {
 public:
+    // Hot first: what every frame's phases read for every object fits in three cache lines
+    // (flags, behaviours, transform, sprite, collider); the rest of the object is rarely read.
     NameId name = 0;             ///< change it through World::rename (the name index)
     NameId tag = 0;
     bool active = true;          ///< own active flag; see World::active_in_hierarchy
@@ -25,8 +27,7 @@ public:
     bool canvas = false;         ///< is itself a canvas root
 
     Handle self, parent;
-    std::vector<Handle> children;
-    uint64_t seq = 0;            ///< creation order in the world
+    std::vector<Behaviour*> behaviours;
 
     Vec3 local_position{};
     Vec3 local_rotation{};       ///< Euler degrees; only z turns in 2D
@@ -37,13 +38,14 @@ public:
 
     std::optional<SpriteRenderer> sprite;
     std::optional<Collider> collider;
+    uint64_t seq = 0;            ///< creation order in the world
+
+    std::vector<Handle> children;
     std::optional<AudioSource> audio;
     std::optional<TextLabel> text;
     std::optional<ImageControl> image;
     std::optional<Button> button;
     std::optional<Slider> slider;
-
-    std::vector<Behaviour*> behaviours;
 
     /// The first behaviour of type T, or null.
     template <class T> T* get() const {

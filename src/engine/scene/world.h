@@ -68,6 +68,25 @@ public:
     GameObject* find(NameId name) const;
     void find_all_with_tag(NameId tag, std::vector<GameObject*>& out) const;
 
+    /// Hints that the object `ahead` places on in a walk of order() will be read soon: its
+    /// hot lines (`stage` 0), the list of its behaviours (1) or its first behaviour (2). A walk
+    /// in creation order visits slots in no particular memory order, so in a big scene every
+    /// object is a cache miss unless it is asked for before it is needed.
+    void prefetch(size_t ahead, int stage) const {
+        if (ahead >= order_.size()) return;
+        const uint32_t index = order_[ahead].index;
+        if (index >= slots_used_) return;
+        const GameObject& o = slot(index);
+        if (stage == 0) {
+            __builtin_prefetch(&o);
+            __builtin_prefetch(reinterpret_cast<const char*>(&o) + 64);
+            __builtin_prefetch(reinterpret_cast<const char*>(&o) + 128);
+        } else if (!o.behaviours.empty()) {
+            if (stage == 1) __builtin_prefetch(o.behaviours.data());
+            else __builtin_prefetch(o.behaviours[0]);
+        }
+    }
+
     /// Live objects in creation order (includes ones destroyed this frame, not yet removed).
     std::span<const Handle> order() const { return order_; }
     /// Objects created but not started yet, in creation order.
