@@ -34,7 +34,7 @@ template <class T>
 class BehaviourTypeOf final : public BehaviourType {
 public:
     explicit BehaviourTypeOf(std::string n) : BehaviourType(std::move(n)) {}
-    ~BehaviourTypeOf() override { for (T* t : free_) delete t; }
+    ~BehaviourTypeOf() override = default;
     std::unique_ptr<Behaviour> make_prototype() const override {
         auto p = std::make_unique<T>();
         bind(*p, this);
@@ -53,21 +53,26 @@ public:
     void prepare(std::span<const Behaviour* const> prototypes, size_t count) const override {
         if (prototypes.empty()) return;
         const T& first = static_cast<const T&>(*prototypes[0]);
-        if (made_ < count) {
-            free_.reserve(count);
-            for (; made_ < count; ++made_) free_.push_back(new T(first));
-        }
+        if (made_ < count) add_block(first, count - made_);
         // Assigning each prototype in turn leaves every list at the largest capacity asked.
         for (T* t : free_)
             for (const Behaviour* p : prototypes) *t = static_cast<const T&>(*p);
     }
 private:
-    void grow(const T& proto) const {
-        const size_t more = std::max<size_t>(8, made_ / 4);
-        made_ += more;
+    void grow(const T& proto) const { add_block(proto, std::max<size_t>(8, made_ / 4)); }
+    /// Objects of a type are made in blocks, side by side in memory, so a frame that walks
+    /// thousands of them does not also walk thousands of scattered pages.
+    void add_block(const T& proto, size_t n) const {
+        blocks_.push_back(std::make_unique<T[]>(n));
+        made_ += n;
         free_.reserve(made_);  // room for every one of them to come back
-        for (size_t i = 0; i < more; ++i) free_.push_back(new T(proto));
+        T* block = blocks_.back().get();
+        for (size_t i = 0; i < n; ++i) {
+            block[i] = proto;
+            free_.push_back(&block[i]);
+        }
     }
+    mutable std::vector<std::unique_ptr<T[]>> blocks_;
     mutable std::vector<T*> free_;
     mutable size_t made_ = 0;
 };
