@@ -78,12 +78,12 @@ public:
         if (index >= slots_used_) return;
         const GameObject& o = slot(index);
         if (stage == 0) {
-            __builtin_prefetch(&o);
-            __builtin_prefetch(reinterpret_cast<const char*>(&o) + 64);
-            __builtin_prefetch(reinterpret_cast<const char*>(&o) + 128);
+            soon(&o);
+            soon(reinterpret_cast<const char*>(&o) + 64);
+            soon(reinterpret_cast<const char*>(&o) + 128);
         } else if (!o.behaviours.empty()) {
-            if (stage == 1) __builtin_prefetch(o.behaviours.data());
-            else __builtin_prefetch(o.behaviours[0]);
+            if (stage == 1) soon(o.behaviours.data());
+            else soon(o.behaviours[0]);
         }
     }
 
@@ -96,6 +96,13 @@ public:
     void reserve(size_t objects);
 
 private:
+    static void soon(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+        __builtin_prefetch(p);
+#else
+        (void)p;
+#endif
+    }
     static constexpr uint32_t kChunk = 1024;
     GameObject& slot(uint32_t index) const { return chunks_[index / kChunk][index % kChunk]; }
     void remove_now(GameObject& o);
