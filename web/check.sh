@@ -34,13 +34,22 @@ fi
 rm -rf "$check" && mkdir -p "$check"
 failed=0
 
+# A report line without the figures that measure the machine rather than the game.
+game_figures() {
+  python3 -c 'import json, sys
+r = json.loads(sys.stdin.read())
+for k in ("first_frame_ms", "peak_rss_mb"): r.pop(k, None)
+print(json.dumps(r, sort_keys=True))'
+}
+
 # 1. Same seed, same game: the Node.js build against the desktop binary.
 echo "web-check: Node.js build against the desktop binary"
 for run in "1 1" "5 2" "10 3" "15 4" "25 5"; do
   set -- $run
   args=(--headless --level "$1" --ship "$2" --autopilot --seconds 600 --report)
-  a="$("$desktop" "${args[@]}" --settings "$check/desktop-$1.json")"
-  b="$(node "$out/game/novaline-node.js" "${args[@]}" --settings "$check/node-$1.json")"
+  # first_frame_ms and peak_rss_mb measure the machine, not the game: they are left out.
+  a="$("$desktop" "${args[@]}" --settings "$check/desktop-$1.json" | game_figures)"
+  b="$(node "$out/game/novaline-node.js" "${args[@]}" --settings "$check/node-$1.json" | game_figures)"
   if [ "$a" == "$b" ]; then
     echo "  level $1 ship $2: same report"
   else
