@@ -50,9 +50,9 @@ void register_behaviours(engine::BehaviourRegistry& r) {
     r.add<Destroygameabjects>("Destroygameabjects");
     r.add<Player>("Player");
     r.add<Move>("Move");
-    r.add<Movebullets>("Movebullets");
-    r.add<Rocket>("Rocket");
-    r.add<Guidedbullet>("Guidedbullet");
+    r.add<Movebullets>("Movebullets").spawns_at_start({"Fire"});
+    r.add<Rocket>("Rocket").spawns_at_start({"firstfire"});
+    r.add<Guidedbullet>("Guidedbullet").spawns_at_start({"firstfire"});
     r.add<Starbullet>("Starbullet");
     r.add<Buttons>("Buttons");
     r.add<Menu>("Menu");
@@ -65,7 +65,7 @@ void register_behaviours(engine::BehaviourRegistry& r) {
     r.add<Shipinfo>("Shipinfo");
     r.add<Levelmark>("Levelmark");
     r.add<Settingspanel>("Settingspanel");
-    r.add<Managelevel>("Managelevel");
+    r.add<Managelevel>("Managelevel").spawns_at_start({"Enemybox", "Bonus"});
     r.add<Enemybox>("Enemybox");
     r.add<Enemy>("Enemy");
     r.add<MoveEnemy1>("MoveEnemy1");

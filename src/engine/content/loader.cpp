@@ -4,7 +4,12 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <cmath>
+#include <limits>
 #include "engine/audio/synth.h"
+#include "engine/content/json_file.h"
+#include "engine/content/spawn_cycles.h"
+#include "engine/core/quote.h"
 #include "engine/render/art.h"
 
 namespace fs = std::filesystem;
@@ -14,25 +19,23 @@ namespace engine {
 
 namespace {
 
-std::string esc(const std::string& key) {
-    std::string out;
-    for (char c : key) { if (c == '~') out += "~0"; else if (c == '/') out += "~1"; else out += c; }
-    return out;
-}
+std::string esc(const std::string& key) { return json_pointer_segment(key); }
 
 std::string type_name(const ojson& j) { return j.type_name(); }
 
 /// Reads one content file; throws ContentError with the parser's position on bad JSON.
+/// Only regular files within the size limit are read, and nesting past the depth limit is
+/// refused before parsing: deep values would overflow the stack of everything that walks them.
 template <class J>
 J read_json(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ContentError(file, "", "cannot be read");
-    std::stringstream ss;
-    ss << in.rdbuf();
+    std::string text, why;
+    if (!read_regular_file(file, kMaxContentFileBytes, text, why)) throw ContentError(file, "", why);
+    if (auto deep = json_too_deep(text))
+        throw ContentError(file, *deep, "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep");
     try {
-        return J::parse(ss.str());
+        return J::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
-        throw ContentError(file, "", std::string("is not valid JSON (") + e.what() + ")");
+        throw ContentError(file, "", "is not valid JSON: " + quote(e.what(), 160));
     }
 }
 
@@ -44,13 +47,37 @@ struct Ctx {
     [[noreturn]] void fail(const std::string& ptr, const std::string& msg) const { throw ContentError(file, ptr, msg); }
 };
 
+/// A number that fits a float: 1e300 is refused rather than read as infinity.
 float num(const Ctx& c, const ojson& j, const std::string& ptr) {
     if (!j.is_number()) c.fail(ptr, "expected a number, got " + type_name(j));
-    return j.get<float>();
+    double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max()))
+        c.fail(ptr, "expected a number of ordinary size, got " + j.dump());
+    return float(d);
+}
+
+float num_at_least(const Ctx& c, const ojson& j, const std::string& ptr, float low, const char* what) {
+    float v = num(c, j, ptr);
+    if (v < low) c.fail(ptr, std::string("expected ") + what + ", got " + j.dump());
+    return v;
+}
+
+/// A whole number that fits an int: 4294967297 is refused rather than wrapped to 1.
+int whole(const Ctx& c, const ojson& j, const std::string& ptr) {
+    if (!j.is_number_integer()) c.fail(ptr, "expected a whole number, got " + type_name(j));
+    bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max())
+                                       : j.get<int64_t>() >= std::numeric_limits<int>::min() &&
+                                             j.get<int64_t>() <= std::numeric_limits<int>::max();
+    if (!fits) c.fail(ptr, "expected a whole number from " + std::to_string(std::numeric_limits<int>::min()) + " to " +
+                               std::to_string(std::numeric_limits<int>::max()) + ", got " + j.dump());
+    return j.get<int>();
 }
 
 Vec3 vec3(const Ctx& c, const ojson& j, const std::string& ptr, Vec3 fallback, bool number_is_z) {
-    if (j.is_number()) return number_is_z ? Vec3{fallback.x, fallback.y, j.get<float>()} : Vec3{j.get<float>(), j.get<float>(), fallback.z};
+    if (j.is_number()) {
+        float v = num(c, j, ptr);
+        return number_is_z ? Vec3{fallback.x, fallback.y, v} : Vec3{v, v, fallback.z};
+    }
     if (!j.is_array() || j.size() < 2 || j.size() > 3) c.fail(ptr, "expected an array of 2 or 3 numbers");
     Vec3 v = fallback;
     v.x = num(c, j[0], ptr + "/0");
@@ -62,6 +89,13 @@ Vec3 vec3(const Ctx& c, const ojson& j, const std::string& ptr, Vec3 fallback, b
 Vec2 vec2(const Ctx& c, const ojson& j, const std::string& ptr) {
     if (!j.is_array() || j.size() != 2) c.fail(ptr, "expected an array of 2 numbers");
     return {num(c, j[0], ptr + "/0"), num(c, j[1], ptr + "/1")};
+}
+
+/// Sizes and scales: a negative one would turn shapes inside out.
+Vec2 size2(const Ctx& c, const ojson& j, const std::string& ptr) {
+    if (!j.is_array() || j.size() != 2) c.fail(ptr, "expected an array of 2 numbers");
+    return {num_at_least(c, j[0], ptr + "/0", 0, "a size of 0 or more"),
+            num_at_least(c, j[1], ptr + "/1", 0, "a size of 0 or more")};
 }
 
 Color color(const Ctx& c, const ojson& j, const std::string& ptr) {
@@ -81,8 +115,9 @@ Color color(const Ctx& c, const ojson& j, const std::string& ptr) {
         return {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
     }
     if (!j.is_array() || (j.size() != 3 && j.size() != 4)) c.fail(ptr, "expected a colour: \"#rrggbb\" or [r, g, b, a]");
-    Color col{num(c, j[0], ptr + "/0"), num(c, j[1], ptr + "/1"), num(c, j[2], ptr + "/2"), 1};
-    if (j.size() == 4) col.a = num(c, j[3], ptr + "/3");
+    auto channel = [&](size_t i) { return num_at_least(c, j[i], ptr + "/" + std::to_string(i), 0, "a colour channel of 0 or more"); };
+    Color col{channel(0), channel(1), channel(2), 1};
+    if (j.size() == 4) col.a = channel(3);
     return col;
 }
 
@@ -102,7 +137,7 @@ void check_keys(const Ctx& c, const ojson& j, const std::string& ptr, std::initi
 ArtId art_ref(const Ctx& c, const ojson& j, const std::string& ptr) {
     if (!j.is_string()) c.fail(ptr, "expected the name of a piece of art, got " + type_name(j));
     ArtId id = c.db.art.find(j.get<std::string>());
-    if (!id) c.fail(ptr, "no art named \"" + j.get<std::string>() + "\" in art/");
+    if (!id) c.fail(ptr, "no art named " + quote(j.get<std::string>()) + " in art/");
     return id;
 }
 
@@ -116,10 +151,10 @@ public:
         if (auto* x = take(n)) { if (!x->is_boolean()) bad(n, "true or false", *x); v = x->get<bool>(); }
     }
     void field(const char* n, int& v) override {
-        if (auto* x = take(n)) { if (!x->is_number_integer()) bad(n, "a whole number", *x); v = x->get<int>(); }
+        if (auto* x = take(n)) v = whole(c_, *x, at(n));
     }
     void field(const char* n, float& v) override {
-        if (auto* x = take(n)) { if (!x->is_number()) bad(n, "a number", *x); v = x->get<float>(); }
+        if (auto* x = take(n)) v = num(c_, *x, at(n));
     }
     void field(const char* n, std::string& v) override {
         if (auto* x = take(n)) { if (!x->is_string()) bad(n, "a string", *x); v = x->get<std::string>(); }
@@ -166,7 +201,7 @@ private:
             c_.fail(p, "expected a template reference like \"@group/Name\" or null");
         std::string name = x.get<std::string>().substr(1);
         auto it = std::find(c_.template_names.begin(), c_.template_names.end(), name);
-        if (it == c_.template_names.end()) c_.fail(p, "no template \"" + name + "\" under templates/");
+        if (it == c_.template_names.end()) c_.fail(p, "no template " + quote(name) + " under templates/");
         return TemplateRef{uint32_t(it - c_.template_names.begin() + 1)};
     }
     ObjectRef obj(const ojson& x, const std::string& p) const {
@@ -176,8 +211,8 @@ private:
         std::string name = x.get<std::string>().substr(1);
         int found = -1, count = 0;
         for (auto& [nm, idx] : node_names_) if (nm == name) { found = idx; ++count; }
-        if (count == 0) c_.fail(p, "no object named \"" + name + "\" in this file");
-        if (count > 1) c_.fail(p, "more than one object is named \"" + name + "\" in this file");
+        if (count == 0) c_.fail(p, "no object named " + quote(name) + " in this file");
+        if (count > 1) c_.fail(p, "more than one object is named " + quote(name) + " in this file");
         ObjectRef r;
         r.local = found;
         return r;
@@ -221,13 +256,14 @@ void flatten(const Ctx& c, const ojson& j, const std::string& ptr, int parent, P
     flag("canvas", n.canvas);
     if (auto it = j.find("position"); it != j.end()) n.position = vec3(c, *it, ptr + "/position", {}, false);
     if (auto it = j.find("rotation"); it != j.end()) n.rotation = vec3(c, *it, ptr + "/rotation", {}, true);
+    // A negative scale mirrors (colliders take its size), so only its finiteness is checked.
     if (auto it = j.find("scale"); it != j.end()) n.scale = vec3(c, *it, ptr + "/scale", {1, 1, 1}, false);
     if (auto it = j.find("sprite"); it != j.end()) {
         std::string p = ptr + "/sprite";
         check_keys(c, *it, p, {"art", "order", "visible", "color", "grow", "fade"});
         SpriteRenderer s;
         if (it->contains("art")) s.sprite = (*it)["art"].is_null() ? 0 : art_ref(c, (*it)["art"], p + "/art");
-        if (it->contains("order")) { if (!(*it)["order"].is_number_integer()) c.fail(p + "/order", "expected a whole number"); s.order = (*it)["order"].get<int>(); }
+        if (it->contains("order")) s.order = whole(c, (*it)["order"], p + "/order");
         if (it->contains("visible")) { if (!(*it)["visible"].is_boolean()) c.fail(p + "/visible", "expected true or false"); s.visible = (*it)["visible"].get<bool>(); }
         if (it->contains("color")) s.color = color(c, (*it)["color"], p + "/color");
         if (it->contains("grow")) s.grow = num(c, (*it)["grow"], p + "/grow");
@@ -238,15 +274,15 @@ void flatten(const Ctx& c, const ojson& j, const std::string& ptr, int parent, P
         std::string p = ptr + "/collider";
         check_keys(c, *it, p, {"box", "circle", "offset", "enabled"});
         Collider col;
-        if (it->contains("box")) { col.shape.kind = ColliderShape::Kind::Box; col.shape.size = vec2(c, (*it)["box"], p + "/box"); }
-        else if (it->contains("circle")) { col.shape.kind = ColliderShape::Kind::Circle; col.shape.radius = num(c, (*it)["circle"], p + "/circle"); }
+        if (it->contains("box")) { col.shape.kind = ColliderShape::Kind::Box; col.shape.size = size2(c, (*it)["box"], p + "/box"); }
+        else if (it->contains("circle")) { col.shape.kind = ColliderShape::Kind::Circle; col.shape.radius = num_at_least(c, (*it)["circle"], p + "/circle", 0, "a radius of 0 or more"); }
         else c.fail(p, "expected \"box\": [w, h] or \"circle\": r");
         if (it->contains("offset")) col.shape.offset = vec2(c, (*it)["offset"], p + "/offset");
         if (it->contains("enabled")) { if (!(*it)["enabled"].is_boolean()) c.fail(p + "/enabled", "expected true or false"); col.enabled = (*it)["enabled"].get<bool>(); }
         std::string layer = "default";
         if (auto l = j.find("layer"); l != j.end()) { if (!l->is_string()) c.fail(ptr + "/layer", "expected a layer name"); layer = l->get<std::string>(); }
         int idx = c.db.layers.index_of(layer);
-        if (idx < 0) c.fail(ptr + "/layer", "no layer \"" + layer + "\" in config.json");
+        if (idx < 0) c.fail(ptr + "/layer", "no layer " + quote(layer) + " in config.json");
         col.layer = uint8_t(idx);
         n.collider = col;
     } else if (j.contains("layer")) {
@@ -258,8 +294,8 @@ void flatten(const Ctx& c, const ojson& j, const std::string& ptr, int parent, P
         AudioSource a;
         if (!it->contains("clip") || !(*it)["clip"].is_string()) c.fail(p + "/clip", "expected the name of a sound or music");
         a.clip = c.db.clip((*it)["clip"].get<std::string>());
-        if (!a.clip) c.fail(p + "/clip", "no sound or music named \"" + (*it)["clip"].get<std::string>() + "\"");
-        if (it->contains("volume")) a.volume = num(c, (*it)["volume"], p + "/volume");
+        if (!a.clip) c.fail(p + "/clip", "no sound or music named " + quote((*it)["clip"].get<std::string>()));
+        if (it->contains("volume")) a.volume = num_at_least(c, (*it)["volume"], p + "/volume", 0, "a volume of 0 or more");
         if (it->contains("loop")) { if (!(*it)["loop"].is_boolean()) c.fail(p + "/loop", "expected true or false"); a.loop = (*it)["loop"].get<bool>(); }
         if (it->contains("play_on_start")) { if (!(*it)["play_on_start"].is_boolean()) c.fail(p + "/play_on_start", "expected true or false"); n.play_on_start = (*it)["play_on_start"].get<bool>(); }
         n.audio = a;
@@ -269,7 +305,7 @@ void flatten(const Ctx& c, const ojson& j, const std::string& ptr, int parent, P
         check_keys(c, *it, p, {"text", "size", "color", "align"});
         TextLabel t;
         if (it->contains("text")) { if (!(*it)["text"].is_string()) c.fail(p + "/text", "expected a string"); t.text = (*it)["text"].get<std::string>(); }
-        if (it->contains("size")) t.size = num(c, (*it)["size"], p + "/size");
+        if (it->contains("size")) t.size = num_at_least(c, (*it)["size"], p + "/size", 0, "a text size of 0 or more");
         if (it->contains("color")) t.color = color(c, (*it)["color"], p + "/color");
         if (it->contains("align")) {
             const ojson& a = (*it)["align"];
@@ -283,7 +319,7 @@ void flatten(const Ctx& c, const ojson& j, const std::string& ptr, int parent, P
         check_keys(c, *it, p, {"art", "size", "color"});
         ImageControl im;
         if (it->contains("art")) im.sprite = (*it)["art"].is_null() ? 0 : art_ref(c, (*it)["art"], p + "/art");
-        if (it->contains("size")) im.size = vec2(c, (*it)["size"], p + "/size");
+        if (it->contains("size")) im.size = size2(c, (*it)["size"], p + "/size");
         if (it->contains("color")) im.color = color(c, (*it)["color"], p + "/color");
         n.image = im;
     }
@@ -291,8 +327,11 @@ void flatten(const Ctx& c, const ojson& j, const std::string& ptr, int parent, P
         std::string p = ptr + "/slider";
         check_keys(c, *it, p, {"size", "value", "back", "fill", "back_art"});
         Slider s;
-        if (it->contains("size")) s.size = vec2(c, (*it)["size"], p + "/size");
-        if (it->contains("value")) s.value = num(c, (*it)["value"], p + "/value");
+        if (it->contains("size")) s.size = size2(c, (*it)["size"], p + "/size");
+        if (it->contains("value")) {
+            s.value = num(c, (*it)["value"], p + "/value");
+            if (s.value < 0 || s.value > 1) c.fail(p + "/value", "expected a value from 0 to 1, got " + (*it)["value"].dump());
+        }
         if (it->contains("back")) s.back = color(c, (*it)["back"], p + "/back");
         if (it->contains("fill")) s.fill = color(c, (*it)["fill"], p + "/fill");
         if (it->contains("back_art")) s.back_art = art_ref(c, (*it)["back_art"], p + "/back_art");
@@ -302,7 +341,7 @@ void flatten(const Ctx& c, const ojson& j, const std::string& ptr, int parent, P
         std::string p = ptr + "/button";
         check_keys(c, *it, p, {"size", "behaviour", "call", "target", "keys", "focus"});
         Button b;
-        if (it->contains("size")) b.size = vec2(c, (*it)["size"], p + "/size");
+        if (it->contains("size")) b.size = size2(c, (*it)["size"], p + "/size");
         if (!it->contains("behaviour") || !(*it)["behaviour"].is_string()) c.fail(p + "/behaviour", "expected the name of the behaviour to call");
         if (!it->contains("call") || !(*it)["call"].is_string()) c.fail(p + "/call", "expected the name of the operation to call");
         b.behaviour = (*it)["behaviour"].get<std::string>();
@@ -345,7 +384,7 @@ void finish_nodes(const Ctx& c, Prefab& out, const std::vector<PendingNode>& pen
             for (auto& [bname, fields] : it->items()) {
                 std::string bp = ptr + "/behaviours/" + esc(bname);
                 const BehaviourType* t = c.registry.find(bname);
-                if (!t) c.fail(bp, "unknown behaviour \"" + bname + "\"");
+                if (!t) c.fail(bp, "unknown behaviour " + quote(bname));
                 if (!fields.is_object()) c.fail(bp, "expected an object of field values");
                 auto proto = t->make_prototype();
                 FieldReader reader(c, fields, bp, names);
@@ -363,7 +402,7 @@ void finish_nodes(const Ctx& c, Prefab& out, const std::vector<PendingNode>& pen
                 if (want.empty()) c.fail(ptr + "/button/target", "expected an object reference like \"#Name\"");
                 target = -1;
                 for (auto& [nm, idx] : names) if (nm == want) target = idx;
-                if (target < 0) c.fail(ptr + "/button/target", "no object named \"" + want + "\" in this file");
+                if (target < 0) c.fail(ptr + "/button/target", "no object named " + quote(want) + " in this file");
                 n.button_target = target;
             }
             // The bound operation must exist, so a typo fails at load and not at the first tap.
@@ -380,8 +419,8 @@ void finish_nodes(const Ctx& c, Prefab& out, const std::vector<PendingNode>& pen
                 if (target > int(i)) continue;  // checked once the target's behaviours are read (below)
                 std::string have;
                 for (auto& o : ops) have += (have.empty() ? "" : ", ") + o;
-                c.fail(ptr + "/button", "the target has no behaviour " + n.button->behaviour + " with operation \"" +
-                                            n.button->operation + "\"" + (have.empty() ? "" : " (it has: " + have + ")"));
+                c.fail(ptr + "/button", "the target has no behaviour " + quote(n.button->behaviour) + " with operation " +
+                                            quote(n.button->operation) + (have.empty() ? "" : " (it has: " + have + ")"));
             }
         }
     }
@@ -396,7 +435,7 @@ void finish_nodes(const Ctx& c, Prefab& out, const std::vector<PendingNode>& pen
             b->operations(list);
             found = std::find(list.names.begin(), list.names.end(), n.button->operation) != list.names.end();
         }
-        if (!found) c.fail(pend[i].ptr + "/button", "the target has no behaviour " + n.button->behaviour + " with operation \"" + n.button->operation + "\"");
+        if (!found) c.fail(pend[i].ptr + "/button", "the target has no behaviour " + quote(n.button->behaviour) + " with operation " + quote(n.button->operation));
     }
 }
 
@@ -448,8 +487,8 @@ ContentDb load_content(const std::string& dir, const BehaviourRegistry& registry
                 if (!pairs[i].is_array() || pairs[i].size() != 2 || !pairs[i][0].is_string() || !pairs[i][1].is_string())
                     c.fail(p, "expected a pair of layer names");
                 int a = db.layers.index_of(pairs[i][0].get<std::string>()), b = db.layers.index_of(pairs[i][1].get<std::string>());
-                if (a < 0) c.fail(p + "/0", "no layer \"" + pairs[i][0].get<std::string>() + "\"");
-                if (b < 0) c.fail(p + "/1", "no layer \"" + pairs[i][1].get<std::string>() + "\"");
+                if (a < 0) c.fail(p + "/0", "no layer " + quote(pairs[i][0].get<std::string>()));
+                if (b < 0) c.fail(p + "/1", "no layer " + quote(pairs[i][1].get<std::string>()));
                 db.layers.set(a, b);
             }
         }
@@ -526,8 +565,9 @@ ContentDb load_content(const std::string& dir, const BehaviourRegistry& registry
             db.scenes.push_back(std::move(p));
         });
     }
+    for (ContentError& e : find_spawn_cycles(db)) errors.push_back(std::move(e));
     if (errors.empty() && !db.scene(db.first_scene))
-        errors.emplace_back(cfg_file, "/first_scene", "no scene named \"" + db.first_scene + "\" in scenes/");
+        errors.emplace_back(cfg_file, "/first_scene", "no scene named " + quote(db.first_scene) + " in scenes/");
     return db;
 }
 

@@ -3,20 +3,24 @@
 #include <string>
 #include <vector>
 #include "engine/content/content_db.h"
+#include "engine/core/quote.h"
 #include "engine/scene/behaviour_registry.h"
 
 namespace engine {
 
 /// A content problem: the file, the JSON pointer inside it and what was expected.
+/// The pointer is made printable and cut short, as it may hold keys from a bad file.
 class ContentError : public std::runtime_error {
 public:
-    ContentError(std::string file, std::string pointer, std::string message)
-        : std::runtime_error(file + ": " + (pointer.empty() ? "/" : pointer) + ": " + message),
-          file_(std::move(file)), pointer_(std::move(pointer)), message_(std::move(message)) {}
+    ContentError(std::string file, const std::string& pointer, std::string message)
+        : ContentError(std::move(file), printable(pointer, 240), std::move(message), 0) {}
     const std::string& file() const { return file_; }
     const std::string& pointer() const { return pointer_; }
     const std::string& message() const { return message_; }
 private:
+    ContentError(std::string file, std::string pointer, std::string message, int)
+        : std::runtime_error(file + ": " + (pointer.empty() ? "/" : pointer) + ": " + message),
+          file_(std::move(file)), pointer_(std::move(pointer)), message_(std::move(message)) {}
     std::string file_, pointer_, message_;
 };
 

@@ -168,7 +168,7 @@ public:
         std::vector<std::pair<float, int>> xs;
         const float w = 1.0f / kSubRows;
         for (int y = box.y0; y < box.y1; ++y) {
-            float* row = &mask_[size_t(y) * w_];
+            float* row = mask_.data() + size_t(y) * size_t(w_);
             for (int s = 0; s < kSubRows; ++s) {
                 float sy = float(y) + (float(s) + 0.5f) * w;
                 xs.clear();
@@ -204,14 +204,15 @@ public:
             float dx = b.x - a.x, dy = b.y - a.y;
             float l2 = dx * dx + dy * dy;
             for (int y = sbox.y0; y < sbox.y1; ++y) {
-                float* drow = &dist_[size_t(y - box.y0) * (box.x1 - box.x0) - box.x0];
+                float* drow = dist_.data() + size_t(y - box.y0) * size_t(box.x1 - box.x0);
                 float py = float(y) + 0.5f - a.y;
                 for (int x = sbox.x0; x < sbox.x1; ++x) {
                     float px = float(x) + 0.5f - a.x;
                     float t = l2 > 0 ? std::clamp((px * dx + py * dy) / l2, 0.0f, 1.0f) : 0.0f;
                     float ex = px - t * dx, ey = py - t * dy;
                     float d2 = ex * ex + ey * ey;
-                    if (d2 < drow[x]) drow[x] = d2;
+                    float& d = drow[x - box.x0];
+                    if (d2 < d) d = d2;
                 }
             }
         }
@@ -317,8 +318,11 @@ private:
     }
 
     void clear_mask(const Box& box) {
-        for (int y = box.y0; y < box.y1; ++y)
-            std::fill(&mask_[size_t(y) * w_ + box.x0], &mask_[size_t(y) * w_ + box.x1], 0.0f);
+        // Pointers, not indexing: the end of the last row is one past the whole mask.
+        for (int y = box.y0; y < box.y1; ++y) {
+            float* row = mask_.data() + size_t(y) * size_t(w_);
+            std::fill(row + box.x0, row + box.x1, 0.0f);
+        }
     }
 
     /// Adds weight `w` times the covered length of [a, b) to each pixel of the row.

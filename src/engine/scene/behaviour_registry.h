@@ -1,10 +1,13 @@
 #pragma once
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 #include "engine/scene/behaviour.h"
+#include "engine/scene/fields.h"
 
 namespace engine {
 
@@ -23,12 +26,44 @@ public:
     /// Fills the pool to at least `count` objects, each with room for every one of
     /// `prototypes` (all of this type), so spawning any of them allocates nothing.
     virtual void prepare(std::span<const Behaviour* const> prototypes, size_t count) const = 0;
+
+    /// Names the template fields that the behaviour spawns in its start step (or in a routine
+    /// it begins there, before the first wait). The content check follows them to find
+    /// templates that would spawn themselves without end. Each must be a template field.
+    BehaviourType& spawns_at_start(std::initializer_list<const char*> fields);
+    const std::vector<std::string>& start_spawns() const { return start_spawns_; }
 protected:
     explicit BehaviourType(std::string n) : name_(std::move(n)) {}
     static void bind(Behaviour& b, const BehaviourType* t) { b.type_ = t; }
 private:
     std::string name_;
+    std::vector<std::string> start_spawns_;
 };
+
+inline BehaviourType& BehaviourType::spawns_at_start(std::initializer_list<const char*> fields) {
+    // A name that is not a template field would make the check silently miss a cycle.
+    struct TemplateFields : Fields {
+        std::vector<std::string> names;
+        void field(const char*, bool&) override {}
+        void field(const char*, int&) override {}
+        void field(const char*, float&) override {}
+        void field(const char*, std::string&) override {}
+        void field(const char* n, TemplateRef&) override { names.emplace_back(n); }
+        void field(const char*, ObjectRef&) override {}
+        void field(const char*, SpriteRef&) override {}
+        void field(const char* n, std::vector<TemplateRef>&) override { names.emplace_back(n); }
+        void field(const char*, std::vector<ObjectRef>&) override {}
+        void field(const char*, std::vector<SpriteRef>&) override {}
+    } have;
+    make_prototype()->fields(have);
+    for (const char* f : fields) {
+        bool found = false;
+        for (auto& n : have.names) found = found || n == f;
+        if (!found) throw std::logic_error(name_ + " has no template field " + f);
+        start_spawns_.emplace_back(f);
+    }
+    return *this;
+}
 
 template <class T>
 class BehaviourTypeOf final : public BehaviourType {
@@ -80,8 +115,9 @@ private:
 /// All behaviour types by name. The game registers its types in one explicit function.
 class BehaviourRegistry {
 public:
-    template <class T> void add(const std::string& name) {
+    template <class T> BehaviourType& add(const std::string& name) {
         types_.push_back(std::make_unique<BehaviourTypeOf<T>>(name));
+        return *types_.back();
     }
     const BehaviourType* find(const std::string& name) const {
         for (auto& t : types_) if (t->name() == name) return t.get();
