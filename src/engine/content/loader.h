@@ -13,11 +13,23 @@ namespace engine {
 class ContentError : public std::runtime_error {
 public:
     ContentError(std::string file, const std::string& pointer, std::string message)
-        : ContentError(std::move(file), printable(pointer, 240), std::move(message), 0) {}
+        : ContentError(std::move(file), printable_pointer(pointer), std::move(message), 0) {}
     const std::string& file() const { return file_; }
     const std::string& pointer() const { return pointer_; }
     const std::string& message() const { return message_; }
 private:
+    static std::string printable_pointer(const std::string& pointer) {
+        // Each key is cut on its own, so a deep pointer of short keys is kept whole.
+        std::string out;
+        size_t at = 0;
+        while (at < pointer.size()) {
+            size_t next = pointer.find('/', at + 1);
+            if (next == std::string::npos) next = pointer.size();
+            out += printable(std::string_view(pointer).substr(at, next - at), 64);
+            at = next;
+        }
+        return out;
+    }
     ContentError(std::string file, std::string pointer, std::string message, int)
         : std::runtime_error(file + ": " + (pointer.empty() ? "/" : pointer) + ": " + message),
           file_(std::move(file)), pointer_(std::move(pointer)), message_(std::move(message)) {}

@@ -1,9 +1,12 @@
 #include "engine/services/services.h"
 #include <cctype>
 #include "engine/core/log.h"
+#include "engine/core/quote.h"
 #ifndef __EMSCRIPTEN__
+#include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 extern char** environ;
 #endif
 
@@ -36,7 +39,7 @@ bool LinkOpener::acceptable(const std::string& url) {
 
 bool LinkOpener::open(const std::string& url) {
     if (!acceptable(url)) {
-        log(LogLevel::Warning, "refusing to open link \"" + url + "\": only plain http and https links are opened");
+        log(LogLevel::Warning, "refusing to open link " + quote(url) + ": only plain http and https links are opened");
         return false;
     }
     return launch(url);
@@ -45,7 +48,7 @@ bool LinkOpener::open(const std::string& url) {
 bool DesktopLinks::launch(const std::string& url) {
 #ifdef __EMSCRIPTEN__
     // WebAssembly starts no programs; the browser build opens links in a tab instead.
-    log(LogLevel::Warning, "no program can open " + url + " here");
+    log(LogLevel::Warning, "no program can open " + quote(url) + " here");
     return false;
 #else
     // No shell: the link is one argument to xdg-open, so it cannot become a command.
@@ -53,11 +56,16 @@ bool DesktopLinks::launch(const std::string& url) {
     char* argv[] = {prog.data(), const_cast<char*>(url.c_str()), nullptr};
     pid_t pid;
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
-        log(LogLevel::Warning, "could not start xdg-open to open " + url);
+        log(LogLevel::Warning, "could not start xdg-open to open " + quote(url));
         return false;
     }
-    int status = 0;
-    waitpid(pid, &status, WNOHANG);
+    // xdg-open hands the link to the browser and exits; someone has to collect its exit
+    // status or it stays a zombie for as long as the game runs. A small thread waits for it
+    // so the frame loop never does.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    }).detach();
     return true;
 #endif
 }

@@ -1,4 +1,5 @@
 #include "game/menus/levelsbutton.h"
+#include "engine/core/quote.h"
 #include "engine/core/log.h"
 #include "game/state/manage.h"
 
@@ -30,7 +31,7 @@ void LinkClick5::linkFunc() {
     std::string url = cfg.contains("store_url") && cfg["store_url"].is_string() ? cfg["store_url"].get<std::string>() : "";
     // The store link comes from configuration; only a secure web link is ever handed on.
     if (url.rfind("https://", 0) != 0) {
-        log(LogLevel::Warning, "store link \"" + url + "\" is not an https link; not opening it");
+        log(LogLevel::Warning, "store link " + quote(url) + " is not an https link; not opening it");
         return;
     }
     links().open(url);
