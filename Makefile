@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 # Debian's own python, which sees Debian's python3-matplotlib whatever else is on the PATH.
 DEBIAN_PYTHON ?= $(shell [ -x /usr/bin/python3 ] && echo /usr/bin/python3 || echo python3)
 
-.PHONY: play test build deps bench balance clean web web-serve web-check
+.PHONY: play test build deps bench balance clean web web-serve web-check sanitize fuzz
 
 deps:
 	@scripts/deps.sh
@@ -24,13 +24,30 @@ bench: build
 	@scripts/deps.sh bench
 	@python3 scripts/bench_table.py $(BUILD)/novaline_bench $(BUILD)/novaline --json $(BUILD)/bench.json -- $(BENCH_ARGS)
 
+# The test suite and an autopilot soak built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (and the standard library's own bounds checks); any report fails.
+SAN_BUILD ?= build-sanitize
+SAN_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS
+sanitize: deps
+	@cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOVALINE_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS="$(SAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" > /dev/null
+	@cmake --build $(SAN_BUILD) -j $(JOBS)
+	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 scripts/soak.sh $(SAN_BUILD)/novaline
+
+# libFuzzer targets in fuzz/ (clang), each run for its share of FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@scripts/deps.sh fuzz
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) scripts/fuzz.sh
+
 # The difficulty curve: levels x ships x seeds with both pilot profiles (see docs/balance.md).
 balance: build
 	@scripts/deps.sh balance
 	$(DEBIAN_PYTHON) scripts/balance.py --jobs $(JOBS) $(BALANCE_ARGS)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) build-fuzz
 
 # The browser build: page in build-web/dist, libraries cached in build-web/prefix.
 web:

@@ -8,6 +8,8 @@ pkgs=(cmake g++ make pkg-config nlohmann-json3-dev libsdl2-dev libsdl2-image-dev
 # `scripts/deps.sh bench` adds what make bench needs: its table script and a virtual display
 # for timing the window.
 [ "${1:-}" = "bench" ] && pkgs+=(python3 xvfb xauth)
+# `scripts/deps.sh fuzz` adds clang and its libFuzzer runtime, for the fuzz targets.
+[ "${1:-}" = "fuzz" ] && pkgs+=(clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
