@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "engine/core/quote.h"
 #include "engine/render/art.h"
 
 namespace engine {
@@ -78,7 +79,7 @@ void check_keys(const json& obj, const std::string& path, std::initializer_list<
         if (!k.empty() && k[0] == '_') continue;
         bool ok = false;
         for (const char* a : allowed) ok = ok || k == a;
-        if (!ok) fail(path, "unknown key \"" + k + "\"");
+        if (!ok) fail(path, "unknown key " + quote(k));
     }
 }
 
