@@ -76,7 +76,7 @@ Token parse_token(std::string s, const Instrument& ins, const std::string& path)
         for (char c : s) {
             const char* p = std::strchr(kPieceLetters, c);
             if (!p)
-                content_error(path, quote(s) + " is not a drum hit (k kick, s snare, h hat, "
+                content_error(path, "'" + printable(s) + "' is not a drum hit (k kick, s snare, h hat, "
                                     "o open_hat, c clap, t tom, . rest)");
             int piece = int(p - kPieceLetters);
             if (ins.pieces[piece].empty())
@@ -90,7 +90,7 @@ Token parse_token(std::string s, const Instrument& ins, const std::string& path)
     while (std::getline(ss, part, '+')) {
         double f = note_frequency(part);
         if (f <= 0)
-            content_error(path, quote(s) + " is not a note (expected e.g. C4, F#3, Bb2, C4+E4, . or -)");
+            content_error(path, "'" + printable(s) + "' is not a note (expected e.g. C4, F#3, Bb2, C4+E4, . or -)");
         t.notes.push_back(f);
     }
     return t;
@@ -214,7 +214,7 @@ void parse_patterns(const FieldReader& r, Score& score) {
         Pattern pat;
         for (auto tr = it.value().begin(); tr != it.value().end(); ++tr) {
             long ins = find_instrument(tr.key());
-            if (ins < 0) content_error(pp + "/" + tr.key(), "no instrument named " + quote(tr.key()));
+            if (ins < 0) content_error(pp + "/" + tr.key(), "no instrument named '" + printable(tr.key()) + "'");
             auto& tokens = pat.tracks[size_t(ins)] =
                 parse_track(tr.value(), score.instruments[size_t(ins)], pp + "/" + tr.key());
             pat.steps = std::max(pat.steps, tokens.size());
@@ -245,7 +245,7 @@ std::vector<const Pattern*> parse_song(const FieldReader& r, const Score& score)
             entry = entry.substr(0, star);
         }
         auto p = score.patterns.find(entry);
-        if (p == score.patterns.end()) content_error(sp, "no pattern named " + quote(entry));
+        if (p == score.patterns.end()) content_error(sp, "no pattern named '" + printable(entry) + "'");
         for (int k = 0; k < repeat; ++k) song.push_back(&p->second);
     }
     return song;
