@@ -1,4 +1,5 @@
 // The desktop link opener starts xdg-open and leaves nothing behind once it has exited.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -59,4 +60,16 @@ TEST(LinkOpener, TheLauncherIsCollectedOnceItExits) {
 
     ::setenv("PATH", old_path.c_str(), 1);
     fs::remove_all(dir);
+}
+
+TEST(LinkOpener, ARefusedLinkIsQuotedOnOneLineAndCutShort) {
+    engine::RecordingLinks links;
+    for (std::string url : {std::string("https://example.com/\nnovaline: error: forged line"), "javascript:" + std::string(100000, 'a')}) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(links.open(url));
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_LT(said.size(), 300u) << said.substr(0, 300);
+    }
+    EXPECT_TRUE(links.opened.empty());
 }
