@@ -36,11 +36,13 @@ for t in "${targets[@]}"; do
   seeds=$(seeds_for "$t")
   # A single seed file goes into the corpus; folders are read in place.
   if [ -f "$seeds" ]; then cp "$seeds" "$corpus/"; seeds=""; fi
+  dict=""
+  case $t in template|scene|config) dict="-dict=fuzz/content.dict" ;; esac
   log="$build/fuzz_$t.log"
   echo "fuzz: $t for ${each} s"
   if UBSAN_OPTIONS=print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1 \
      "$build/fuzz/fuzz_$t" -max_total_time="$each" -timeout=10 -rss_limit_mb=2048 -max_len=262144 \
-       -artifact_prefix="$build/crashes/$t-" -print_final_stats=1 "$corpus" $seeds > "$log" 2>&1; then
+       -artifact_prefix="$build/crashes/$t-" -print_final_stats=1 $dict "$corpus" $seeds > "$log" 2>&1; then
     result=ok
   else
     result=FAILED

@@ -1,9 +1,7 @@
 #include "engine/content/loader.h"
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <cmath>
 #include <limits>
 #include "engine/audio/synth.h"
@@ -91,7 +89,7 @@ Vec2 vec2(const Ctx& c, const ojson& j, const std::string& ptr) {
     return {num(c, j[0], ptr + "/0"), num(c, j[1], ptr + "/1")};
 }
 
-/// Sizes and scales: a negative one would turn shapes inside out.
+/// Sizes: a negative one would turn a box or a control inside out.
 Vec2 size2(const Ctx& c, const ojson& j, const std::string& ptr) {
     if (!j.is_array() || j.size() != 2) c.fail(ptr, "expected an array of 2 numbers");
     return {num_at_least(c, j[0], ptr + "/0", 0, "a size of 0 or more"),
