@@ -1,11 +1,13 @@
-// The stored-settings loader on any file. Nothing is lost: whatever it reads, it writes back
-// in a form that loads again, to the same values, without being set aside.
+// The stored-settings loader on any bytes. Nothing is lost: whatever it reads, it writes back
+// in a form that reads again to the same values, cleanly; and the same holds through the
+// files themselves (read, save, open again: the same values, nothing set aside).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include "app/session.h"
 #include "engine/storage/settings.h"
+#include "engine/storage/settings_format.h"
 #include "fuzz_dir.h"
 
 namespace {
@@ -17,6 +19,14 @@ constexpr int kUnset = -123456789;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace fs = std::filesystem;
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    engine::ParsedSettings read_back = engine::parse_settings(bytes, app::stored_value_ok);
+    engine::ParsedSettings again_back = engine::parse_settings(engine::format_settings(read_back.values), app::stored_value_ok);
+    if (!again_back.clean() || again_back.values != read_back.values) {
+        std::fprintf(stderr, "written back, the values do not read again the same\n");
+        std::abort();
+    }
+
     const fs::path dir = fuzz::scratch() / "settings";
     std::error_code ec;
     fs::remove_all(dir, ec);
