@@ -1,5 +1,5 @@
-// The script parser on any text: it accepts or gives one "file:line: what" error, and what
-// it accepts is in time order with usable times and positions.
+// The script parser on any text: it accepts or gives one short "file:line: what" error on one
+// line, and what it accepts is in time order with usable times and positions.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     if (!app::parse_script(text, "fuzz.txt", steps, error)) {
         if (error.rfind("fuzz.txt:", 0) != 0) std::abort();
+        if (error.find('\n') != std::string::npos || error.size() > 400) std::abort();  // bad input is quoted and cut
         return 0;
     }
     for (size_t i = 0; i < steps.size(); ++i) {
