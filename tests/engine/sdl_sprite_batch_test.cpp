@@ -92,7 +92,10 @@ protected:
         EXPECT_TRUE(platform->screenshot(path));
         SDL_Surface* s = IMG_Load(path.c_str());
         std::filesystem::remove(path);
-        return s ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+        if (!s) return nullptr;
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(s);
+        return rgba;
     }
     static SDL_Color at(SDL_Surface* s, float fx, float fy) {
         int x = int(fx * float(s->w) / 540.0f), y = int(fy * float(s->h) / 960.0f);
