@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include "app/quote_input.h"
+#include "engine/core/quote.h"
 #include "app/session.h"
 #include "engine/ui/key_names.h"
 
@@ -106,7 +106,7 @@ bool parse_replay(const std::string& text, const std::string& path, Replay& out,
         }
         std::string extra;
         if (first == "seed" || first == "content" || first == "start" || first == "stored" || first == "preference") {
-            if (started) return fail(quote_input(first) + " after the input has begun");
+            if (started) return fail(engine::quote(first, 40) + " after the input has begun");
             if (first == "seed") {
                 std::string v;
                 w >> v;
@@ -145,21 +145,21 @@ bool parse_replay(const std::string& text, const std::string& path, Replay& out,
                 // The same bar as a settings file: the game never starts from values it cannot use.
                 const auto& keys = stored_keys();
                 if (std::find(keys.begin(), keys.end(), key) == keys.end() || !stored_value_ok(key, value))
-                    return fail("a stored " + quote_input(key) + " of " + v + " is not one the game can start from");
+                    return fail("a stored " + engine::quote(key, 40) + " of " + v + " is not one the game can start from");
                 out.start.stored.emplace_back(key, value);
             }
-            if (w >> extra) return fail("unexpected " + quote_input(extra));
+            if (w >> extra) return fail("unexpected " + engine::quote(extra, 40));
             continue;
         }
         if (out.ended) return fail("input after the end line");
         ReplayEntry e;
-        if (!whole(first, e.frame)) return fail("expected a frame number, got " + quote_input(first));
+        if (!whole(first, e.frame)) return fail("expected a frame number, got " + engine::quote(first, 40));
         if (!out.entries.empty() && e.frame < out.entries.back().frame) return fail("frame " + first + " comes after a later one");
         started = true;
         std::string verb;
         w >> verb;
         if (verb == "end") {
-            if (w >> extra) return fail("unexpected " + quote_input(extra));
+            if (w >> extra) return fail("unexpected " + engine::quote(extra, 40));
             out.ended = true;
             out.frames = e.frame;
             continue;
@@ -193,12 +193,12 @@ bool parse_replay(const std::string& text, const std::string& path, Replay& out,
                 std::string name;
                 w >> name;
                 bool known = is_key(e.event.kind) ? engine::key_from_name(name, e.event) : engine::pad_from_name(name, e.event.pad);
-                if (!known) return fail(verb + " needs a key or button name, got " + quote_input(name));
+                if (!known) return fail(verb + " needs a key or button name, got " + engine::quote(name, 40));
             }
         } else {
-            return fail("unknown input " + quote_input(verb));
+            return fail("unknown input " + engine::quote(verb, 40));
         }
-        if (e.kind != ReplayEntry::Kind::Tap && (w >> extra)) return fail("unexpected " + quote_input(extra));
+        if (e.kind != ReplayEntry::Kind::Tap && (w >> extra)) return fail("unexpected " + engine::quote(extra, 40));
         out.entries.push_back(std::move(e));
     }
     if (!header) {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include "app/quote_input.h"
+#include "engine/core/quote.h"
 #include "engine/ui/key_names.h"
 
 namespace app {
@@ -36,7 +36,7 @@ bool parse_script(const std::string& text, const std::string& path, std::vector<
         auto fail = [&](const std::string& what) { error = path + ":" + std::to_string(n) + ": " + what; return false; };
         char* end = nullptr;
         double at = std::strtod(at_s.c_str(), &end);
-        if (!end || *end || !std::isfinite(at) || at < 0) return fail("expected a time in seconds, got " + quote_input(at_s));
+        if (!end || *end || !std::isfinite(at) || at < 0) return fail("expected a time in seconds, got " + engine::quote(at_s, 40));
         if (!(w >> verb)) return fail("expected tap, press, move, release, focus-lost, focus-gained, key or pad after the time");
         ScriptStep s;
         s.at = at;
@@ -58,11 +58,11 @@ bool parse_script(const std::string& text, const std::string& path, std::vector<
                 s.pos = {x, y};
                 s.has_pos = true;
             }
-            if (w >> extra) return fail("unexpected " + quote_input(extra));
+            if (w >> extra) return fail("unexpected " + engine::quote(extra, 40));
         } else if (verb == "focus-lost" || verb == "focus-gained") {
             s.kind = verb == "focus-lost" ? ScriptStep::Kind::FocusLost : ScriptStep::Kind::FocusGained;
             std::string extra;
-            if (w >> extra) return fail("unexpected " + quote_input(extra));
+            if (w >> extra) return fail("unexpected " + engine::quote(extra, 40));
         } else if (verb == "key" || verb == "pad") {
             using K = engine::InputEvent::Kind;
             s.kind = ScriptStep::Kind::Input;
@@ -76,18 +76,18 @@ bool parse_script(const std::string& text, const std::string& path, std::vector<
                 s.input.push_back({K::PadStick, {x, y}});
             } else {
                 bool known = verb == "key" ? engine::key_from_name(name, down) : engine::pad_from_name(name, down.pad);
-                if (!known) return fail("unknown " + verb + " " + quote_input(name));
+                if (!known) return fail("unknown " + verb + " " + engine::quote(name, 40));
                 engine::InputEvent up = down;
                 up.kind = verb == "key" ? K::KeyUp : K::PadUp;
                 w >> how;
                 if (how.empty()) { s.input.push_back(down); s.input.push_back(up); }
                 else if (how == "down") s.input.push_back(down);
                 else if (how == "up") s.input.push_back(up);
-                else return fail("expected down or up after " + quote_input(name) + ", got " + quote_input(how));
+                else return fail("expected down or up after " + engine::quote(name, 40) + ", got " + engine::quote(how, 40));
             }
-            if (w >> extra) return fail("unexpected " + quote_input(extra));
+            if (w >> extra) return fail("unexpected " + engine::quote(extra, 40));
         } else {
-            return fail("unknown step " + quote_input(verb) +
+            return fail("unknown step " + engine::quote(verb, 40) +
                         " (expected tap, press, move, release, focus-lost, focus-gained, key or pad)");
         }
         out.push_back(std::move(s));

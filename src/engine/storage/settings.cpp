@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 #include "engine/core/log.h"
+#include "engine/core/quote.h"
 
 namespace fs = std::filesystem;
 
@@ -142,7 +143,7 @@ std::map<std::string, int> Settings::storable_values() {
             continue;
         }
         if (!warned_unstorable_) {
-            log(LogLevel::Warning, "settings value " + quoted_excerpt(k) + ": " + std::to_string(v) +
+            log(LogLevel::Warning, "settings value " + quote(k, 40) + ": " + std::to_string(v) +
                                        " would not load again; it is kept in memory but not written to " + path_);
             warned_unstorable_ = true;
         }

@@ -2,25 +2,9 @@
 #include <climits>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include "engine/core/quote.h"
 
 namespace engine {
-
-std::string quoted_excerpt(std::string_view text, std::size_t max) {
-    static const char hex[] = "0123456789abcdef";
-    std::string out = "\"";
-    std::size_t shown = text.size() <= max ? text.size() : max;
-    for (std::size_t i = 0; i < shown; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '"' || c == '\\') { out += '\\'; out += char(c); }
-        else if (c == '\n') out += "\\n";
-        else if (c == '\t') out += "\\t";
-        else if (c < 0x20 || c >= 0x7f) { out += "\\x"; out += hex[c >> 4]; out += hex[c & 15]; }
-        else out += char(c);
-    }
-    out += '"';
-    if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
-    return out;
-}
 
 namespace {
 
@@ -45,7 +29,7 @@ public:
         return accept(int(v));
     }
     bool number_float(json::number_float_t, const std::string& text) { return value(number_excerpt(text)); }
-    bool string(std::string& s) { return value(quoted_excerpt(s)); }
+    bool string(std::string& s) { return value(quote(s, 40)); }
     bool binary(json::binary_t&) { return value("binary"); }
     bool key(std::string& k) {
         if (depth_ == 1) key_ = std::move(k);
@@ -96,7 +80,7 @@ private:
     }
     bool refuse(const std::string& shown) {
         out_.values.erase(key_);
-        if (out_.refused.size() < kListed) out_.refused.push_back(quoted_excerpt(key_) + ": " + shown);
+        if (out_.refused.size() < kListed) out_.refused.push_back(quote(key_, 40) + ": " + shown);
         else if (out_.refused.size() == kListed) out_.refused.push_back("...");
         return true;
     }

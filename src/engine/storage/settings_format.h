@@ -33,8 +33,4 @@ ParsedSettings parse_settings(std::string_view bytes, const SettingsValidator& u
 /// The text that parse_settings reads back as exactly `values`.
 std::string format_settings(const std::map<std::string, int>& values);
 
-/// `text` in double quotes for a message: control and non-ASCII bytes escaped, and cut to about
-/// `max` bytes with the full length noted, so bad input never floods or garbles a log line.
-std::string quoted_excerpt(std::string_view text, std::size_t max = 40);
-
 }  // namespace engine
