@@ -327,6 +327,10 @@ async function run(browser) {
   if (hidden && p2.game_seconds !== p1.game_seconds) fail(`the game did not pause when the page was hidden (game time ${p1.game_seconds} then ${p2.game_seconds})`);
   if (p2.frames <= p1.frames) fail("the frame loop stalled after the page came back");
 
+  // Wasm memory only grows, so its size now is the peak of this page's life: everything has
+  // been built and a level played. (After the reload it would be a new page's.)
+  figures.heap_peak_bytes = await page.evaluate(() => Module.HEAPU8 ? Module.HEAPU8.length : null);
+
   step("reload");
   // Progress to compare: what the game held when the page was hidden (after buying ship 2).
   const stored = { lock: p2.lock, gem: p2.gem, player: p2.player };
@@ -341,8 +345,6 @@ async function run(browser) {
       if (after[k] !== stored[k]) fail(`progress lost on reload: ${k} was ${stored[k]}, now ${after[k]}`);
     await snapshot(page, "9-reloaded");
   }
-  // Wasm memory only grows, so its size now is the peak of the whole walk.
-  figures.heap_peak_bytes = await page.evaluate(() => Module.HEAPU8 ? Module.HEAPU8.length : null);
 
   step("corrupt stored file");
   // As on the desktop: set aside, the previous good copy or the defaults used, one message.

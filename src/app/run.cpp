@@ -239,7 +239,7 @@ bool Run::begin(int& code) {
     }
     build_content = !o.headless || !o.screenshot.empty();
     const float density = platform->art_density();
-    build = std::make_unique<ContentBuild>(db, density * kLogicalHeight / 18.0f, density);
+    build = std::make_unique<ContentBuild>(db, density * kLogicalHeight / 18.0f, density, platform->picture_pixel_limit());
     runner = std::make_unique<BuildRunner>(*build, build_content && !o.headless ? BuildRunner::default_workers() : 0);
     if (build_content) {
         // A screenshot shows everything; a window waits only for the sounds the boot scene

@@ -89,3 +89,29 @@ TEST(ContentBuild, AProblemIsReportedWithItsFileAndTheRestStillBuilds) {
     EXPECT_NE(problems[0].find("sounds/bad.json"), std::string::npos) << problems[0];
     EXPECT_FALSE(db.art.get(db.art.find("dot")).image.empty());
 }
+
+TEST(ContentBuild, APictureOverThePixelLimitIsBuiltCoarserToFitAndTheRestAsAsked) {
+    testing_support::TempContent content({
+        {"config.json", {{"first_scene", "S"}, {"layers", {"default"}}}},
+        {"scenes/S.json", {{"objects", json::array({{{"name", "A"}, {"sprite", {{"art", "wide"}}}},
+                                                     {{"name", "B"}, {"sprite", {{"art", "small"}}}}})}}},
+        {"art/wide.json", {{"size", {10, 20}}, {"shapes", json::array({{{"rect", {0, 0, 10, 20}}, {"fill", "#204080"}}})}}},
+        {"art/small.json", {{"size", {1, 1}}, {"shapes", json::array({{{"circle", {0, 0, 0.5}}, {"fill", "#ffffff"}}})}}},
+    });
+    // At 10 pixels a unit the background would be 100x200; a 5000-pixel limit halves it each way.
+    for (double limit : {0.0, 5000.0}) {
+        SCOPED_TRACE(limit);
+        ContentDb db = load(content.dir(), LoadOptions{});
+        ContentBuild build(db, 10, 1, limit);
+        BuildRunner runner(build, 0);
+        runner.finish([&](size_t i) { std::string e; EXPECT_TRUE(build.take(i, db, e)) << e; });
+        const Art& wide = db.art.get(db.art.find("wide"));
+        const Art& small = db.art.get(db.art.find("small"));
+        EXPECT_LE(double(wide.image.width) * wide.image.height, limit > 0 ? limit : 1e9);
+        EXPECT_NEAR(wide.image.width, limit > 0 ? 50 : 100, 1);
+        EXPECT_NEAR(wide.image.height, limit > 0 ? 100 : 200, 1);
+        // Drawn at the same size either way; small pictures keep their density.
+        EXPECT_FLOAT_EQ(wide.size.x, 10);
+        EXPECT_NEAR(small.image.width, 10, 1);
+    }
+}

@@ -47,9 +47,7 @@ void Mixer::load_clip(ClipId id, const Clip& clip) {
     if (clips_.size() <= id) clips_.resize(id + 1);
     for (Voice& v : voices_)
         if (v.live && v.clip == id) v.live = false;  // nothing plays on from a replaced clip
-    std::vector<float>& c = clips_[id];
-    c.resize(clip.samples.size());
-    for (size_t i = 0; i < c.size(); ++i) c[i] = float(clip.samples[i]) / 32768.0f;
+    clips_[id] = clip.samples;
 }
 
 Mixer::Voice* Mixer::find(uint64_t source) {
@@ -89,9 +87,9 @@ void Mixer::mix(int16_t* out, size_t frames) {
     buffer_.assign(frames * 2, 0.0f);
     for (Voice& v : voices_) {
         if (!v.live || v.paused) continue;
-        const std::vector<float>& c = clips_[v.clip];
+        const std::vector<int16_t>& c = clips_[v.clip];
         const double len = double(c.size());
-        float g = v.volume * (v.loop ? music_ : effects_) * master_;
+        float g = v.volume * (v.loop ? music_ : effects_) * master_ / 32768.0f;
         for (size_t i = 0; i < frames; ++i) {
             if (v.pos >= len) {
                 if (!v.loop) { v.live = false; break; }
@@ -99,8 +97,9 @@ void Mixer::mix(int16_t* out, size_t frames) {
             }
             size_t k = size_t(v.pos);
             float frac = float(v.pos - double(k));
-            float next = k + 1 < c.size() ? c[k + 1] : (v.loop ? c[0] : 0.0f);
-            float x = (c[k] + (next - c[k]) * frac) * g;
+            float here = float(c[k]);
+            float next = k + 1 < c.size() ? float(c[k + 1]) : (v.loop ? float(c[0]) : 0.0f);
+            float x = (here + (next - here) * frac) * g;
             buffer_[2 * i] += x;
             buffer_[2 * i + 1] += x;
             v.pos += step_;

@@ -67,7 +67,7 @@ private:
     Voice* find(uint64_t source);
 
     double step_;  // clip samples per device frame
-    std::vector<std::vector<float>> clips_;
+    std::vector<std::vector<int16_t>> clips_;  // kept as synthesised: music is most of the memory
     Voice voices_[kVoices];
     uint64_t next_start_ = 1;
     float music_ = 1, effects_ = 1, master_ = 1;

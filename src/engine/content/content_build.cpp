@@ -1,13 +1,14 @@
 #include "engine/content/content_build.h"
 #include <algorithm>
+#include <cmath>
 #include "engine/audio/synth.h"
 #include "engine/content/loader.h"
 #include "engine/render/art.h"
 
 namespace engine {
 
-ContentBuild::ContentBuild(const ContentDb& db, float world_pixels_per_unit, float ui_scale)
-    : db_(db), world_ppu_(world_pixels_per_unit), ui_scale_(ui_scale) {
+ContentBuild::ContentBuild(const ContentDb& db, float world_pixels_per_unit, float ui_scale, double max_picture_pixels)
+    : db_(db), world_ppu_(world_pixels_per_unit), ui_scale_(ui_scale), max_pixels_(max_picture_pixels) {
     std::vector<bool> art_listed(db.art_sources.size(), false), clip_listed(db.clip_sources.size(), false);
     auto add = [this](std::vector<bool>& listed, Kind kind, uint32_t id) {
         if (id == 0 || id >= listed.size() || listed[id]) return;
@@ -31,11 +32,19 @@ ContentBuild::ContentBuild(const ContentDb& db, float world_pixels_per_unit, flo
     results_.resize(pieces_.size());
 }
 
+float ContentBuild::density(const Piece& p) const {
+    const Art& a = db_.art.get(p.id);
+    float d = a.ui ? ui_scale_ : world_ppu_;
+    double pixels = double(a.size.x * d) * double(a.size.y * d);
+    if (max_pixels_ > 0 && pixels > max_pixels_) d *= float(std::sqrt(max_pixels_ / pixels));
+    return d;
+}
+
 bool ContentBuild::large(const Piece& p) const {
     if (p.kind != Kind::Art) return false;
     const Art& a = db_.art.get(p.id);
-    float density = a.ui ? ui_scale_ : world_ppu_;
-    return double(a.size.x * density) * double(a.size.y * density) > 1e6;
+    float d = density(p);
+    return double(a.size.x * d) * double(a.size.y * d) > 1e6;
 }
 
 void ContentBuild::build(size_t i) noexcept {
@@ -46,8 +55,7 @@ void ContentBuild::build(size_t i) noexcept {
     try {
         if (p.kind == Kind::Art) {
             const Art& a = db_.art.get(p.id);
-            float density = a.ui ? ui_scale_ : world_ppu_;
-            r.image = rasterize_art(a.name, db_.art_sources[p.id].def, density).image;
+            r.image = rasterize_art(a.name, db_.art_sources[p.id].def, density(p)).image;
         } else {
             const ContentSource& s = db_.clip_sources[p.id];
             const std::string& name = db_.clips[p.id].name;

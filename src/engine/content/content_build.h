@@ -23,7 +23,8 @@ public:
 
     /// Lists the pieces of `db`: first the sounds and art the first scene uses (so the boot
     /// screen can show early), then music (the longest pieces), art, and the other sounds.
-    ContentBuild(const ContentDb& db, float world_pixels_per_unit, float ui_scale);
+    /// Pictures over `max_picture_pixels` (0: no limit) are built at a lower density that fits.
+    ContentBuild(const ContentDb& db, float world_pixels_per_unit, float ui_scale, double max_picture_pixels = 0);
     ContentBuild(const ContentBuild&) = delete;
     ContentBuild& operator=(const ContentBuild&) = delete;
 
@@ -46,9 +47,12 @@ private:
     };
     /// Whether a piece is a large picture (its rasterising needs tens of megabytes of scratch).
     bool large(const Piece& p) const;
+    /// Pixels per unit (world art) or per canvas pixel (UI art) that piece `p` is built at.
+    float density(const Piece& p) const;
 
     const ContentDb& db_;
     float world_ppu_, ui_scale_;
+    double max_pixels_;
     std::mutex large_one_at_a_time_;  ///< keeps the peak memory of parallel building small
     std::vector<Piece> pieces_;
     std::vector<Result> results_;

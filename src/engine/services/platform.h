@@ -73,6 +73,11 @@ public:
     /// density art is built at, so it stays crisp without holding more pixels than a screen
     /// can show.
     virtual float art_density() const { return 1; }
+    /// The most pixels one picture may have here (0: no limit). Where memory is short, the
+    /// largest pictures (backgrounds: soft gradients and glows) are built coarser to fit and
+    /// drawn at the same size, so they look the same but rasterise in a fraction of the
+    /// memory and time.
+    virtual double picture_pixel_limit() const { return 0; }
 };
 
 }  // namespace engine

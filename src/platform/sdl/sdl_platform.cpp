@@ -492,6 +492,17 @@ AudioService& SdlPlatform::audio() { return *impl_->audio; }
 
 float SdlPlatform::art_density() const { return impl_->art_density; }
 
+double SdlPlatform::picture_pixel_limit() const {
+#ifdef __EMSCRIPTEN__
+    // A phone's browser tab has little memory and a slow core: a full-screen background at a
+    // DPR-3 phone's density would be two million pixels, and rasterising it needs 24 bytes a
+    // pixel of scratch. Backgrounds are soft enough to be built at about half that density.
+    return 600000;
+#else
+    return 0;
+#endif
+}
+
 double SdlPlatform::now_seconds() {
     return double(SDL_GetPerformanceCounter() - impl_->clock_start) * impl_->clock_period;
 }

@@ -48,6 +48,7 @@ public:
     Vec2 logical_to_window(Vec2 logical) override;
     /// From the display the window opened on, with its HiDPI factor; between 1 and 2.
     float art_density() const override;
+    double picture_pixel_limit() const override;
 
 private:
     SdlPlatform();
