@@ -37,11 +37,9 @@ constexpr float kStep = 1.0f / 60.0f;
 constexpr double kLimit = 600;       // seconds of play before a run is cut off undecided
 constexpr int kSceneFrames = 60;     // loading "Play" and the fly-in build a scene: not steady
 
-/// Set around steady frames: `break alloc_counter.cpp:13 if g_steady_frame` in gdb finds
-/// whatever allocates there.
-volatile bool g_steady_frame = false;
 
 struct Tally {
+    bool measured = true;  // the warm-up's frames are not watched
     double game_seconds = 0, pilot_seconds = 0;
     uint64_t frames = 0, steady_frames = 0, steady_allocs = 0, worst_frame_allocs = 0;
     int won = 0, lost = 0;
@@ -52,19 +50,21 @@ void play_out(app::Session& session, app::Autopilot& pilot, std::vector<InputEve
     double start = session.engine().game_time();
     for (int n = 1; session.engine().game_time() - start < kLimit; ++n) {
         events.clear();
-        g_steady_frame = n > kSceneFrames;
+        const bool steady = n > kSceneFrames;
+        bench::set_watching(steady && t.measured);
         uint64_t a0 = bench::allocations();
         auto t0 = std::chrono::steady_clock::now();
         pilot.steer(events);
         t.pilot_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         session.step(kStep, events);
+        session.engine().vibrations().clear();  // what the platform does with them each frame
         uint64_t a = bench::allocations() - a0;
-        if (g_steady_frame) {
+        bench::set_watching(false);
+        if (steady) {
             ++t.steady_frames;
             t.steady_allocs += a;
             t.worst_frame_allocs = std::max(t.worst_frame_allocs, a);
         }
-        g_steady_frame = false;
         ++t.frames;
         if (session.outcome() != "running") break;
     }
@@ -91,6 +91,7 @@ static void BM_LevelSim(benchmark::State& state) {
     // this level once; then the level is replayed the way "play again" does it.
     session.start_level(level, 1);
     Tally warm;
+    warm.measured = false;
     play_out(session, pilot, events, warm);
 
     Tally t;
