@@ -4,7 +4,7 @@
 #include "engine/storage/settings_format.h"
 
 using engine::parse_settings;
-using Values = std::map<std::string, int>;
+using Values = engine::SettingsValues;
 
 TEST(SettingsFormat, WholeNumbersInTheIntRangeAreValuesAndEverythingElseIsRefused) {
     struct Case { std::string text; Values values; size_t refused; };

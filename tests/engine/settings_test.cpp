@@ -14,6 +14,7 @@
 namespace fs = std::filesystem;
 using engine::ParsedSettings;
 using engine::Settings;
+using engine::SettingsValues;
 using engine::WriteStep;
 
 namespace {
@@ -171,7 +172,7 @@ TEST(Settings, NoFileBesideABackupIsTheBackup) {
     Settings s(d.file(), app::stored_value_ok);
     EXPECT_EQ(s.get("Lock", 1), 6);
     ASSERT_TRUE(s.flush_if_changed());
-    EXPECT_EQ(parsed(d.file()).values, (std::map<std::string, int>{{"Gem", 120}, {"Lock", 6}}));
+    EXPECT_EQ(parsed(d.file()).values, (SettingsValues{{"Gem", 120}, {"Lock", 6}}));
 }
 
 // "Permission denied" is not "missing": the file is kept, whether or not it can be moved aside.
@@ -232,7 +233,7 @@ TEST(Settings, AFailureAtAnyStepOfASaveKeepsAGoodFileAndIsMadeGoodLater) {
 
             s.set_write_fault({});
             ASSERT_TRUE(s.flush()) << which << ": the exit's save";
-            EXPECT_EQ(parsed(d.file()).values, (std::map<std::string, int>{{"Gem", 15}, {"Lock", 4}})) << which;
+            EXPECT_EQ(parsed(d.file()).values, (SettingsValues{{"Gem", 15}, {"Lock", 4}})) << which;
         }
     }
 }
@@ -262,7 +263,7 @@ TEST(Settings, AFailedSaveIsTriedAgainAtTheNextChangeAndAtExitAndSaidOnce) {
     s.set_write_fault({});
     EXPECT_TRUE(s.flush()) << "and at exit";
     std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(parsed(d.file()).values, (std::map<std::string, int>{{"Gem", 120}, {"Lock", 6}}));
+    EXPECT_EQ(parsed(d.file()).values, (SettingsValues{{"Gem", 120}, {"Lock", 6}}));
     EXPECT_EQ(count(said, "cannot save settings"), 1u) << said;
     EXPECT_EQ(count(said, "saved to"), 1u) << said;
 }
@@ -320,7 +321,7 @@ TEST(Settings, AValueTheLoaderWouldRefuseIsNeverWritten) {
     EXPECT_TRUE(s.flush());
     EXPECT_EQ(count(testing::internal::GetCapturedStderr(), "would not load again"), 1u);
     EXPECT_EQ(s.get("Gem", 0), -5) << "in memory it is what the game set";
-    EXPECT_EQ(parsed(d.file()).values, (std::map<std::string, int>{{"Gem", 40}, {"Lock", 3}}));
+    EXPECT_EQ(parsed(d.file()).values, (SettingsValues{{"Gem", 40}, {"Lock", 3}}));
 }
 
 TEST(Settings, AFolderThatCannotBeWrittenKeepsProgressInMemory) {

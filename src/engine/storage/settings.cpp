@@ -105,15 +105,16 @@ void Settings::load_backup_alone() {
     log(LogLevel::Warning, "settings file " + path_ + " is missing; using the backup " + backup_path());
 }
 
-int Settings::get(const std::string& key, int fallback) const {
+int Settings::get(std::string_view key, int fallback) const {
     auto it = values_.find(key);
     return it == values_.end() ? fallback : it->second;
 }
 
-void Settings::set(const std::string& key, int value) {
+void Settings::set(std::string_view key, int value) {
     auto it = values_.find(key);
     if (it != values_.end() && it->second == value) return;
-    values_[key] = value;
+    if (it != values_.end()) it->second = value;
+    else values_.emplace(std::string(key), value);
     dirty_ = true;
     waiting_for_change_ = false;
 }
@@ -135,8 +136,8 @@ bool Settings::flush_if_changed() {
 
 // What goes into the file: every value the loader would accept again. A value it would refuse
 // stays in memory only, and the file keeps the last good one for that key.
-std::map<std::string, int> Settings::storable_values() {
-    std::map<std::string, int> out;
+SettingsValues Settings::storable_values() {
+    SettingsValues out;
     for (const auto& [k, v] : values_) {
         if (!validator_ || validator_(k, v)) {
             out[k] = v;
@@ -158,7 +159,7 @@ bool Settings::write() {
     if (!folder.empty()) fs::create_directories(folder, ec);  // a failure shows in the write itself
     std::string error;
     if (!keep_current_file_as_backup(error)) return failed(error);
-    std::map<std::string, int> values = storable_values();
+    SettingsValues values = storable_values();
     std::string e = write_file_atomically(path_, format_settings(values), fault_);
     if (!e.empty()) return failed(e);
     stored_ = std::move(values);

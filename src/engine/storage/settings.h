@@ -23,9 +23,9 @@ public:
     /// Opens `path`.
     explicit Settings(std::string path, Validator validator = {});
 
-    int get(const std::string& key, int fallback) const;
-    void set(const std::string& key, int value);
-    bool has(const std::string& key) const { return values_.count(key) != 0; }
+    int get(std::string_view key, int fallback) const;
+    void set(std::string_view key, int value);
+    bool has(std::string_view key) const { return values_.find(key) != values_.end(); }
 
     /// Writes pending changes now, even if the last try failed (the run calls this at exit).
     /// Returns false if they could not be written; they stay in memory.
@@ -52,13 +52,13 @@ private:
     bool write();
     bool keep_current_file_as_backup(std::string& error);
     bool failed(const std::string& why);
-    std::map<std::string, int> storable_values();
+    SettingsValues storable_values();
 
     std::string path_;
     Validator validator_;
     WriteFault fault_;
-    std::map<std::string, int> values_;
-    std::map<std::string, int> stored_;  // what the file on disk holds, as far as we know
+    SettingsValues values_;
+    SettingsValues stored_;  // what the file on disk holds, as far as we know
     bool dirty_ = false;
     bool writable_ = true;
     bool waiting_for_change_ = false;  // the last write failed and nothing has changed since

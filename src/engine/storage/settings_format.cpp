@@ -114,7 +114,7 @@ ParsedSettings parse_settings(std::string_view bytes, const SettingsValidator& u
     return out;
 }
 
-std::string format_settings(const std::map<std::string, int>& values) {
+std::string format_settings(const SettingsValues& values) {
     json j = json::object();
     for (const auto& [k, v] : values) j[k] = v;
     return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";

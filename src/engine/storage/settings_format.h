@@ -16,9 +16,13 @@ inline constexpr std::size_t kSettingsMaxBytes = 64 * 1024;
 /// The deepest nesting that is read at all. Real files are one object of numbers (depth 1).
 inline constexpr int kSettingsMaxDepth = 32;
 
+/// Values by key. The comparator looks keys up by string_view, so reading a value by a
+/// literal name makes no string.
+using SettingsValues = std::map<std::string, int, std::less<>>;
+
 /// What a settings text holds.
 struct ParsedSettings {
-    std::map<std::string, int> values;  ///< the usable values
+    SettingsValues values;              ///< the usable values
     std::vector<std::string> refused;   ///< one short, quoted excerpt per value that was dropped
     std::string problem;                ///< why the text is no settings at all ("" if it is)
 
@@ -31,6 +35,6 @@ struct ParsedSettings {
 ParsedSettings parse_settings(std::string_view bytes, const SettingsValidator& usable = {});
 
 /// The text that parse_settings reads back as exactly `values`.
-std::string format_settings(const std::map<std::string, int>& values);
+std::string format_settings(const SettingsValues& values);
 
 }  // namespace engine
