@@ -17,6 +17,7 @@ constexpr const char* kWaypoints[] = {"Targetposition11", "Targetposition2", "Ta
                                       "Targetposition21", "Targetposition22", "Targetposition23",
                                       "Targetposition24"};
 constexpr size_t kSlots = std::size(kWaypoints);
+static_assert(kSlots == MoveEnemy1::kWaypointSlots);
 }  // namespace
 
 void MoveEnemy1::start() {

@@ -18,7 +18,10 @@ public:
     int Life = 1;
     int Collision = 0;
     engine::TemplateRef Fire;
-    std::vector<engine::ObjectRef> Targetposition;  ///< slots 0-2 left path, 3-5 right path, 6-9 exits
+    static constexpr size_t kWaypointSlots = 10;
+    /// Slots 0-2 left path, 3-5 right path, 6-9 exits. Made full size with the prototype, so
+    /// the pooled copies already have room and a spawn's start fills them without growing.
+    std::vector<engine::ObjectRef> Targetposition = std::vector<engine::ObjectRef>(kWaypointSlots);
     bool Moveout = false;
     engine::Ref<game::Manage> Manage;
     int direction = 0;  ///< slot of the current waypoint; kept from the designer only at x = 0

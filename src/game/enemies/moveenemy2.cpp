@@ -7,7 +7,7 @@ namespace game {
 using namespace engine;
 
 namespace {
-constexpr size_t kSlots = 25;
+constexpr size_t kSlots = MoveEnemy2::kWaypointSlots;
 const std::string& waypoint_name(size_t i) {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> n(kSlots);

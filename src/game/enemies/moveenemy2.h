@@ -10,7 +10,10 @@ namespace game {
 /// a random exit ("Targetposition21" to "Targetposition24"). Moves only its own object.
 class MoveEnemy2 : public engine::Behaviour {
 public:
-    std::vector<engine::ObjectRef> Targetposition;  ///< slots 1-24 by waypoint number; 0 unused
+    static constexpr size_t kWaypointSlots = 25;
+    /// Slots 1-24 by waypoint number; 0 unused. Made full size with the prototype, so the
+    /// pooled copies already have room and a spawn's start fills them without growing.
+    std::vector<engine::ObjectRef> Targetposition = std::vector<engine::ObjectRef>(kWaypointSlots);
     bool Move = false;
     bool Moveout = false;
     int direction = 0;
