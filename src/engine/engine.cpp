@@ -28,7 +28,9 @@ Engine::Engine(const ContentDb& content, const BehaviourRegistry& registry, Engi
     ghost_tags_.reserve(kWorkingSet);
     draw_entries_.reserve(kWorkingSet);
     draw_sorted_.reserve(kWorkingSet);
+    vibrations_.reserve(16);  // a frame asks for one or two; the platform drains them
     prepare_behaviour_pools();
+    prepare_child_lists();
     previous_ = current_;
     current_ = this;
 }
@@ -47,6 +49,21 @@ void Engine::prepare_behaviour_pools() {
     for (const auto& t : content_.templates) note(*t);
     for (const auto& s : content_.scenes) note(*s);
     for (auto& [type, protos] : by_type) type->prepare(protos, std::min<size_t>(kPoolPerPrototype * protos.size(), kWorkingSet / 4));
+}
+
+void Engine::prepare_child_lists() {
+    // The widest node in the content: any object made from it, or any list that fills up and
+    // trades for a roomy one, then fits without growing in the middle of play.
+    size_t widest = 0;
+    std::vector<size_t> counts;
+    auto note = [&](const Prefab& p) {
+        counts.assign(p.nodes.size(), 0);
+        for (const PrefabNode& n : p.nodes)
+            if (n.parent >= 0) widest = std::max(widest, ++counts[size_t(n.parent)]);
+    };
+    for (const auto& t : content_.templates) note(*t);
+    for (const auto& s : content_.scenes) note(*s);
+    world_.reserve_roomy(kRoomySlots, widest);
 }
 
 Engine::~Engine() {

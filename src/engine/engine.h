@@ -143,7 +143,10 @@ private:
     static constexpr size_t kWorkingSet = 4096;
     /// Pooled behaviours made ready per prototype in the content.
     static constexpr size_t kPoolPerPrototype = 16;
+    /// Free slots set aside with room for the most children any content node has.
+    static constexpr size_t kRoomySlots = kWorkingSet / 16;
     void prepare_behaviour_pools();
+    void prepare_child_lists();
     void start_phase();
     void pointer_phase(std::span<const InputEvent> events);
     void update_phase();

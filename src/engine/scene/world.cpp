@@ -35,6 +35,17 @@ void World::reserve(size_t objects) {
     removed_tags_.reserve(objects);
 }
 
+void World::reserve_roomy(size_t count, size_t children) {
+    for (uint32_t index : free_roomy_) slot(index).children.reserve(children);
+    while (free_roomy_.size() < count) {
+        if (slots_used_ / kChunk >= chunks_.size()) add_chunk();
+        uint32_t index = slots_used_++;
+        if (generations_.size() <= index) generations_.resize(chunks_.size() * kChunk, 0);
+        slot(index).children.reserve(children);
+        free_roomy_.push_back(index);
+    }
+}
+
 GameObject& World::create(NameId name, size_t children) {
     uint32_t index;
     if (children > kUsualChildren && !free_roomy_.empty()) {
@@ -43,12 +54,13 @@ GameObject& World::create(NameId name, size_t children) {
     } else if (!free_.empty()) {
         index = free_.back();
         free_.pop_back();
-    } else if (!free_roomy_.empty()) {
-        index = free_roomy_.back();
-        free_roomy_.pop_back();
-    } else {
+    } else if (slots_used_ / kChunk < chunks_.size() || free_roomy_.empty()) {
+        // A fresh slot while the made chunks last: the roomy ones stay for wide objects.
         if (slots_used_ / kChunk >= chunks_.size()) add_chunk();
         index = slots_used_++;
+    } else {
+        index = free_roomy_.back();
+        free_roomy_.pop_back();
     }
     GameObject& o = slot(index);
     uint32_t gen = o.self.generation + 1;

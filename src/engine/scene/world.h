@@ -94,6 +94,9 @@ public:
     size_t count() const { return order_.size(); }
     /// Makes room for `objects` live objects up front (slots and every per-frame list).
     void reserve(size_t objects);
+    /// Sets aside `count` free slots whose child lists have room for `children`, for the
+    /// objects made with many children (menus, pickups, formations) and for lists that fill up.
+    void reserve_roomy(size_t count, size_t children);
 
 private:
     static void soon(const void* p) {
