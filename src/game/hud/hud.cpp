@@ -85,7 +85,12 @@ void Hud::boss() {
         scan_t_ += dt();
         if (scan_t_ < kBossScan) return;
         scan_t_ = 0;
-        static std::vector<GameObject*> enemies;
+        // Sized up front as the rockets' list is: a crowded screen must not grow it mid-level.
+        static std::vector<GameObject*> enemies = [] {
+            std::vector<GameObject*> v;
+            v.reserve(512);
+            return v;
+        }();
         enemies.clear();
         find_all_with_tag("Enemy", enemies);
         float health;
