@@ -210,7 +210,9 @@ void Engine::contact_phase() {
         if (!o || !o->collider || !o->collider->enabled || !o->started || !world_.active_in_hierarchy(*o)) continue;
         const Collider& c = *o->collider;
         Affine wm = world_.world_matrix(*o);
-        ContactProxy p;
+        // Filled in place: a proxy built on the stack and copied in stalls on reading back
+        // its own half-written stores.
+        ContactProxy& p = proxies_.emplace_back();
         p.key = o->self.key();
         p.layer = c.layer;
         p.kind = c.shape.kind;
@@ -222,7 +224,6 @@ void Engine::contact_phase() {
         } else {
             p.half = {c.shape.radius * std::max(sx, sy), 0};
         }
-        proxies_.push_back(p);
     }
     contacts_.update(proxies_, events_);
     auto resolve = [this](uint64_t key) -> GameObject* {
