@@ -190,9 +190,8 @@ void Engine::update_phase() {
     auto order = world_.order();
     size_t n = order.size();  // objects spawned now start next frame
     for (size_t i = 0; i < n; ++i) {
-        world_.prefetch(i + 24, 0);
-        world_.prefetch(i + 16, 1);
-        world_.prefetch(i + 8, 2);
+        world_.prefetch(i + 16, 0);
+        world_.prefetch(i + 8, 1);
         GameObject* o = world_.get(world_.order()[i]);
         // An object destroyed earlier this frame still takes its step: removal is at the end.
         if (!o || !o->started || !world_.active_in_hierarchy(*o)) continue;

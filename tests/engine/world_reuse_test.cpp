@@ -74,3 +74,21 @@ TEST(BehaviourPool, PreparedObjectsHaveRoomForEveryPrototype) {
     }
     for (Behaviour* b : live) type.release(b);
 }
+
+TEST(BehaviourList, KeepsOrderAcrossTheInlineAndSpilledSizesWhenReused) {
+    // One slot reused by objects with different numbers of behaviours, in and out of the
+    // heap list, as a reused slot is in play.
+    Behaviour items[6];
+    BehaviourList list;
+    for (size_t count : {1u, 3u, 2u, 5u, 0u, 2u, 6u, 1u}) {
+        list.clear();
+        for (size_t i = 0; i < count; ++i) list.push_back(&items[i]);
+        ASSERT_EQ(list.size(), count);
+        EXPECT_EQ(list.empty(), count == 0);
+        std::vector<Behaviour*> seen(list.begin(), list.end());
+        std::vector<Behaviour*> want;
+        for (size_t i = 0; i < count; ++i) want.push_back(&items[i]);
+        EXPECT_EQ(seen, want) << count << " behaviours";
+        for (size_t i = 0; i < count; ++i) EXPECT_EQ(list[i], &items[i]);
+    }
+}

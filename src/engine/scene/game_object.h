@@ -4,12 +4,11 @@
 #include "engine/core/math.h"
 #include "engine/core/name.h"
 #include "engine/physics/collider.h"
+#include "engine/scene/behaviour_list.h"
 #include "engine/scene/components.h"
 #include "engine/scene/handle.h"
 
 namespace engine {
-
-class Behaviour;
 
 /// A scene object: name, tag, active flag, a transform relative to its parent, optional
 /// components and behaviours. Lives in the World's stable storage; refer to it by Handle.
@@ -27,7 +26,7 @@ public:
     bool canvas = false;         ///< is itself a canvas root
 
     Handle self, parent;
-    std::vector<Behaviour*> behaviours;
+    BehaviourList behaviours;
 
     Vec3 local_position{};
     Vec3 local_rotation{};       ///< Euler degrees; only z turns in 2D

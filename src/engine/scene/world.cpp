@@ -17,12 +17,9 @@ World::~World() {
 
 void World::add_chunk() {
     chunks_.push_back(std::make_unique<GameObject[]>(kChunk));
-    // Room for the usual few children and behaviours up front, so reusing a slot for a
-    // differently shaped object does not have to grow its lists mid-game.
-    for (uint32_t i = 0; i < kChunk; ++i) {
-        chunks_.back()[i].children.reserve(kUsualChildren);
-        chunks_.back()[i].behaviours.reserve(4);
-    }
+    // Room for the usual few children up front, so reusing a slot for a differently shaped
+    // object does not have to grow its list mid-game.
+    for (uint32_t i = 0; i < kChunk; ++i) chunks_.back()[i].children.reserve(kUsualChildren);
 }
 
 void World::reserve(size_t objects) {

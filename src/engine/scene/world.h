@@ -69,9 +69,9 @@ public:
     void find_all_with_tag(NameId tag, std::vector<GameObject*>& out) const;
 
     /// Hints that the object `ahead` places on in a walk of order() will be read soon: its
-    /// hot lines (`stage` 0), the list of its behaviours (1) or its first behaviour (2). A walk
-    /// in creation order visits slots in no particular memory order, so in a big scene every
-    /// object is a cache miss unless it is asked for before it is needed.
+    /// hot lines (`stage` 0) or its first behaviour (1). A walk in creation order visits slots
+    /// in no particular memory order, so in a big scene every object is a cache miss unless it
+    /// is asked for before it is needed.
     void prefetch(size_t ahead, int stage) const {
         if (ahead >= order_.size()) return;
         const uint32_t index = order_[ahead].index;
@@ -82,8 +82,7 @@ public:
             soon(reinterpret_cast<const char*>(&o) + 64);
             soon(reinterpret_cast<const char*>(&o) + 128);
         } else if (!o.behaviours.empty()) {
-            if (stage == 1) soon(o.behaviours.data());
-            else soon(o.behaviours[0]);
+            soon(o.behaviours[0]);
         }
     }
 
