@@ -190,8 +190,8 @@ void Engine::update_phase() {
     auto order = world_.order();
     size_t n = order.size();  // objects spawned now start next frame
     for (size_t i = 0; i < n; ++i) {
-        world_.prefetch(i + 16, 0);
-        world_.prefetch(i + 8, 1);
+        world_.prefetch_object(i + 16, 2);
+        world_.prefetch_first_behaviour(i + 8);
         GameObject* o = world_.get(world_.order()[i]);
         // An object destroyed earlier this frame still takes its step: removal is at the end.
         if (!o || !o->started || !world_.active_in_hierarchy(*o)) continue;
@@ -204,7 +204,7 @@ void Engine::contact_phase() {
     proxies_.clear();
     auto order = world_.order();
     for (size_t i = 0; i < order.size(); ++i) {
-        world_.prefetch(i + 16, 0);
+        world_.prefetch_object(i + 16, 3);
         GameObject* o = world_.get(order[i]);
         if (!o || !o->collider || !o->collider->enabled || !o->started || !world_.active_in_hierarchy(*o)) continue;
         const Collider& c = *o->collider;

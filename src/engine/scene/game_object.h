@@ -15,7 +15,8 @@ namespace engine {
 class alignas(64) GameObject {
 public:
     // Hot first: what every frame's phases read for every object fits in three cache lines
-    // (flags, behaviours, transform, sprite, collider); the rest of the object is rarely read.
+    // (flags, behaviours, sprite, transform, collider); the update walk reads the first two,
+    // the contact walk all three; the rest of the object is rarely read.
     NameId name = 0;             ///< change it through World::rename (the name index)
     NameId tag = 0;
     bool active = true;          ///< own active flag; see World::active_in_hierarchy
@@ -28,6 +29,7 @@ public:
     Handle self, parent;
     BehaviourList behaviours;
 
+    std::optional<SpriteRenderer> sprite;
     Vec3 local_position{};
     Vec3 local_rotation{};       ///< Euler degrees; only z turns in 2D
     Vec3 local_scale{1, 1, 1};
@@ -35,7 +37,6 @@ public:
     /// objects keep their heading for life, so the transform need not recompute them.
     mutable float trig_angle = 0, trig_cos = 1, trig_sin = 0;
 
-    std::optional<SpriteRenderer> sprite;
     std::optional<Collider> collider;
     uint64_t seq = 0;            ///< creation order in the world
 

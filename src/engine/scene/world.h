@@ -68,22 +68,18 @@ public:
     GameObject* find(NameId name) const;
     void find_all_with_tag(NameId tag, std::vector<GameObject*>& out) const;
 
-    /// Hints that the object `ahead` places on in a walk of order() will be read soon: its
-    /// hot lines (`stage` 0) or its first behaviour (1). A walk in creation order visits slots
-    /// in no particular memory order, so in a big scene every object is a cache miss unless it
-    /// is asked for before it is needed.
-    void prefetch(size_t ahead, int stage) const {
-        if (ahead >= order_.size()) return;
-        const uint32_t index = order_[ahead].index;
-        if (index >= slots_used_) return;
-        const GameObject& o = slot(index);
-        if (stage == 0) {
-            soon(&o);
-            soon(reinterpret_cast<const char*>(&o) + 64);
-            soon(reinterpret_cast<const char*>(&o) + 128);
-        } else if (!o.behaviours.empty()) {
-            soon(o.behaviours[0]);
-        }
+    /// Hints that the object `ahead` places on in a walk of order() will be read soon: the
+    /// first `lines` cache lines of it (the update walk reads two, the contact walk three).
+    /// A walk in creation order visits slots in no particular memory order, so in a big scene
+    /// every object is a cache miss unless it is asked for before it is needed.
+    void prefetch_object(size_t ahead, int lines) const {
+        if (const GameObject* o = ahead_in_order(ahead))
+            for (int k = 0; k < lines; ++k) soon(reinterpret_cast<const char*>(o) + 64 * k);
+    }
+    /// The same for the first behaviour of that object (read from the object, so ask for the
+    /// object first).
+    void prefetch_first_behaviour(size_t ahead) const {
+        if (const GameObject* o = ahead_in_order(ahead); o && !o->behaviours.empty()) soon(o->behaviours[0]);
     }
 
     /// Live objects in creation order (includes ones destroyed this frame, not yet removed).
@@ -98,6 +94,11 @@ public:
     void reserve_roomy(size_t count, size_t children);
 
 private:
+    const GameObject* ahead_in_order(size_t ahead) const {
+        if (ahead >= order_.size()) return nullptr;
+        const uint32_t index = order_[ahead].index;
+        return index < slots_used_ ? &slot(index) : nullptr;
+    }
     static void soon(const void* p) {
 #if defined(__GNUC__) || defined(__clang__)
         __builtin_prefetch(p);
