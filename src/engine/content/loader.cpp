@@ -500,10 +500,10 @@ ContentDb load_content(const std::string& dir, const BehaviourRegistry& registry
             nlohmann::json j = read_json<nlohmann::json>(file);
             std::string name = f.stem().string();
             bool ui = j.is_object() && j.value("space", std::string()) == "ui";
-            float density = ui ? (options.world_pixels_per_unit > 0 ? options.ui_scale : 0.05f)
-                               : (options.world_pixels_per_unit > 0 ? options.world_pixels_per_unit : 2.0f);
-            Art a = rasterize_art(name, j, density);
-            if (options.world_pixels_per_unit <= 0) a.image = {};  // sizes only
+            // Sizes only: the description is checked but nothing is drawn.
+            Art a = options.world_pixels_per_unit > 0
+                        ? rasterize_art(name, j, ui ? options.ui_scale : options.world_pixels_per_unit)
+                        : check_art(name, j);
             a.ui = ui;
             db.art.add(std::move(a));
             db.art_sources.push_back({file, std::move(j)});

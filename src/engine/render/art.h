@@ -41,5 +41,7 @@ private:
 /// Rasterises one vector art description (see content/art/README.md for the format) into an
 /// image at `pixels_per_unit`. Throws ContentError-compatible std::runtime_error on a bad shape.
 Art rasterize_art(const std::string& name, const nlohmann::json& def, float pixels_per_unit);
+/// The same checks as rasterize_art, and the size, without drawing: an Art with no image.
+Art check_art(const std::string& name, const nlohmann::json& def);
 
 }  // namespace engine

@@ -531,7 +531,11 @@ void draw_shape(Canvas& cv, const json& s, const std::string& path, const Frame&
 
 }  // namespace
 
-Art rasterize_art(const std::string& name, const json& def, float pixels_per_unit) {
+namespace {
+
+/// Checks a description and, when `draw`, rasterises it; otherwise the canvas is empty, every
+/// shape is still read and checked, and nothing is drawn.
+Art build_art(const std::string& name, const json& def, float pixels_per_unit, bool draw) {
     if (!std::isfinite(pixels_per_unit) || pixels_per_unit <= 0)
         throw std::runtime_error("pixels per unit must be above 0");
     if (!def.is_object()) fail("", "expected an object with \"size\" and \"shapes\"");
@@ -552,10 +556,22 @@ Art rasterize_art(const std::string& name, const json& def, float pixels_per_uni
     int h = std::clamp(int(std::lround(size[1] * scale)), 1, kMaxSide);
     Frame f{size[0] * 0.5f, size[1] * 0.5f, float(w) / size[0], float(h) / size[1]};
 
-    Canvas cv(w, h);
+    // A canvas without pixels clips every shape away after its checks.
+    Canvas cv(draw ? w : 0, draw ? h : 0);
     const json& shapes = def["shapes"];
     for (size_t i = 0; i < shapes.size(); ++i) draw_shape(cv, shapes[i], "shapes/" + std::to_string(i), f);
-    return Art{name, cv.to_image(), Vec2{size[0], size[1]}};
+    return Art{name, draw ? cv.to_image() : Image{}, Vec2{size[0], size[1]}};
+}
+
+}  // namespace
+
+Art rasterize_art(const std::string& name, const json& def, float pixels_per_unit) {
+    return build_art(name, def, pixels_per_unit, true);
+}
+
+Art check_art(const std::string& name, const json& def) {
+    // The coarsest density keeps the outlines' point counts small; the checks do not depend on it.
+    return build_art(name, def, 0.05f, false);
 }
 
 }  // namespace engine
