@@ -143,6 +143,8 @@ struct Run {
     NullAudio silent;  // headless: nothing listens, so nothing is recorded either
     std::unique_ptr<Session> session;
     ReplayWriter last_run, record;
+    ReplayStart replay_start;  ///< written once the first frame is on screen, with the fingerprint
+    bool replays_begun = false;
     std::unique_ptr<Autopilot> pilot;
     std::unique_ptr<ReplayFeed> feed;
 
@@ -164,6 +166,11 @@ struct Run {
     /// The run's own figures for the report: start-up time and memory.
     nlohmann::json figures() const { return {{"first_frame_ms", first_frame_ms}, {"peak_rss_mb", peak_rss_mb()}}; }
 
+    /// Fingerprints the content (reading every file: slow on a slow phone, so only once the boot
+    /// screen shows) and starts the replay files with it.
+    void begin_replays();
+    /// This frame's screen and input into the replay files.
+    void record_frame(float dt, const engine::ScreenShape& screen);
     /// Loads everything and starts the game; false when it cannot, with the exit code in `code`.
     bool begin(int& code);
     /// One frame; false once the run is over.
@@ -197,6 +204,23 @@ bool Run::build_failed() {
     std::fprintf(stderr, "novaline: the content in %s has %zu problem%s; run --check-content for the list\n", content_dir.c_str(),
                  build_errors.size(), build_errors.size() == 1 ? "" : "s");
     return true;
+}
+
+void Run::begin_replays() {
+    if (replays_begun) return;
+    replays_begun = true;
+    // A replay's copy keeps the fingerprint it was recorded with.
+    if (!replaying) replay_start.content = content_fingerprint(content_dir);
+    else if (!replay.start.content.empty() && replay.start.content != content_fingerprint(content_dir))
+        log(LogLevel::Warning, o.replay + " was recorded with other content; it may play differently");
+    for (ReplayWriter* w : {&last_run, &record}) w->begin(replay_start);
+}
+
+void Run::record_frame(float dt, const ScreenShape& screen) {
+    for (ReplayWriter* w : {&last_run, &record}) {
+        w->screen(frame_number, screen);
+        w->frame(frame_number, dt, taps, events);
+    }
 }
 
 bool Run::begin(int& code) {
@@ -251,10 +275,6 @@ bool Run::begin(int& code) {
     }
 
     ReplayStart start;
-    start.content = content_fingerprint(dir);
-    if (replaying && !replay.start.content.empty() && replay.start.content != start.content)
-        log(LogLevel::Warning, o.replay + " was recorded with other content; it may play differently");
-
     // A replay brings the stored values it began with and never touches the real ones.
     settings_path = replaying ? "" : o.settings.empty() ? Settings::default_path() : o.settings;
     if (!settings_path.empty()) settings = Settings(settings_path, stored_value_ok);
@@ -286,7 +306,7 @@ bool Run::begin(int& code) {
         return false;
     }
     if (!replaying) open_last_run_replay(settings_path, last_run);
-    for (ReplayWriter* w : {&last_run, &record}) w->begin(start);
+    replay_start = start;
 
     bool ok = start.direct ? session->start_level(start.level, start.ship) : session->boot();
     if (!ok) return false;
@@ -347,10 +367,7 @@ bool Run::frame() {
         }
         if (pilot) pilot->steer(events);
     }
-    for (ReplayWriter* w : {&last_run, &record}) {
-        w->screen(frame_number, engine.screen());
-        w->frame(frame_number, dt, taps, events);
-    }
+    const ScreenShape screen = engine.screen();
     for (const std::string& name : taps) engine.queue_tap(name);
     focus.on_events(engine, events);
     session->step(dt, events);
@@ -364,6 +381,8 @@ bool Run::frame() {
         if (engine.active_scene() == db.first_scene) runner->collect(to_platform);
         else runner->finish(to_platform);
         if (build_failed()) {
+            begin_replays();
+            record_frame(dt, screen);
             build_content = false;
             content_broken = true;
             return false;
@@ -374,7 +393,12 @@ bool Run::frame() {
         engine.build_draw_list(draw);
         platform->present(draw);
     }
-    if (first_frame_ms < 0) first_frame_ms = ms_since_process_start();
+    if (first_frame_ms < 0) {
+        first_frame_ms = ms_since_process_start();
+        begin_replays();
+    }
+    // Written after the frame is shown; the file is the same, and the first frame waits for nothing.
+    record_frame(dt, screen);
     const uint64_t done = frame_number++;
     // A quit that got through anyway is ignored where it would only freeze the page.
     if (engine.quit_requested() && platform->can_quit()) return false;
@@ -388,6 +412,7 @@ bool Run::frame() {
 }
 
 int Run::finish() {
+    begin_replays();  // a run that ended before its first frame still leaves a whole replay
     for (ReplayWriter* w : {&last_run, &record}) w->end(frame_number);
     if (content_broken) return 1;
     settings.flush();
