@@ -306,12 +306,11 @@ void apply_duck(std::vector<float>& track, const Instrument& ins, const std::vec
     for (size_t s = 0; s < n; ++s) track[s] *= float(1 - ins.duck * press[s]);
 }
 
-/// Renders instrument `i`'s part of the whole loop, before its volume is applied.
-void render_track(const Score& score, size_t i, std::vector<float>& track) {
+/// Renders steps [from, to) of instrument `i`'s part of the loop, before its echo and volume.
+void render_steps(const Score& score, size_t i, size_t from, size_t to, std::vector<float>& track, std::vector<float>& scratch) {
     const Instrument& ins = score.instruments[i];
     const auto& line = score.timeline[i];
-    std::vector<float> scratch;
-    for (size_t s = 0; s < score.total_steps; ++s) {
+    for (size_t s = from; s < to; ++s) {
         const Token* t = line[s];
         if (!t || t->kind != Token::Play) continue;
         const size_t start = score.step_sample(s);
@@ -336,33 +335,59 @@ void render_track(const Score& score, size_t i, std::vector<float>& track) {
                 add_wrapped(track, start, scratch.data(), len, 1.0);
             }
     }
-    if (ins.echo_mix > 0) apply_echo(track, ins, score.step_seconds);
 }
 
 }  // namespace
 }  // namespace synth
 
-Clip synthesize_music(const std::string& name, const nlohmann::json& def) {
-    using namespace synth;
-    const Score score = parse_score(name, def);
-    const size_t n = score.samples();
+struct MusicSynthesis::State {
+    std::string name;
+    synth::Score score;
+    std::vector<size_t> kicks;  ///< kick hits, for instruments that duck under the kick
+    std::vector<float> mix, track, scratch;
+    size_t instrument = 0, next_step = 0;
+    Clip clip;
+    bool done = false;
+};
 
-    // Kick hits, for instruments that duck under the kick.
-    std::vector<size_t> kicks;
+MusicSynthesis::MusicSynthesis(const std::string& name, const nlohmann::json& def) : state_(std::make_unique<State>()) {
+    using namespace synth;
+    State& st = *state_;
+    st.name = name;
+    st.score = parse_score(name, def);
+    const Score& score = st.score;
     for (size_t i = 0; i < score.instruments.size(); ++i)
         if (score.instruments[i].is_kit)
             for (size_t s = 0; s < score.total_steps; ++s)
                 if (const Token* t = score.timeline[i][s]; t && t->kind == Token::Play && (t->drums & (1u << kKick)))
-                    kicks.push_back(score.step_sample(s));
+                    st.kicks.push_back(score.step_sample(s));
+    st.mix.assign(score.samples(), 0.0f);
+    st.track.assign(score.samples(), 0.0f);
+}
 
-    std::vector<float> mix(n, 0.0f), track(n);
-    for (size_t i = 0; i < score.instruments.size(); ++i) {
-        const Instrument& ins = score.instruments[i];
-        std::fill(track.begin(), track.end(), 0.0f);
-        render_track(score, i, track);
-        if (ins.duck > 0 && !kicks.empty()) apply_duck(track, ins, kicks);
-        for (size_t s = 0; s < n; ++s) mix[s] += float(ins.volume) * track[s];
+MusicSynthesis::~MusicSynthesis() = default;
+
+bool MusicSynthesis::step() {
+    using namespace synth;
+    State& st = *state_;
+    if (st.done) return true;
+    const Score& score = st.score;
+    if (st.instrument < score.instruments.size()) {
+        const Instrument& ins = score.instruments[st.instrument];
+        // A slice of one instrument's notes; once they are all in, its echo, duck and volume.
+        const size_t to = std::min(score.total_steps, st.next_step + kStepsPerSlice);
+        render_steps(score, st.instrument, st.next_step, to, st.track, st.scratch);
+        st.next_step = to;
+        if (to < score.total_steps) return false;
+        if (ins.echo_mix > 0) apply_echo(st.track, ins, score.step_seconds);
+        if (ins.duck > 0 && !st.kicks.empty()) apply_duck(st.track, ins, st.kicks);
+        for (size_t s = 0; s < st.mix.size(); ++s) st.mix[s] += float(ins.volume) * st.track[s];
+        std::fill(st.track.begin(), st.track.end(), 0.0f);
+        ++st.instrument;
+        st.next_step = 0;
+        return false;
     }
+    std::vector<float>& mix = st.mix;
     if (score.drive > 0) {
         // Gentle saturation on the whole mix: rounds off the drum peaks so the loop sounds fuller
         // at the same peak level.
@@ -371,7 +396,19 @@ Clip synthesize_music(const std::string& name, const nlohmann::json& def) {
         for (float& x : mix) x = float(std::tanh(pre * x) * post);
     }
     normalize(mix, kPeakLevel * score.gain);
-    return {name, to_pcm(mix)};
+    st.clip = {st.name, to_pcm(mix)};
+    st.mix = {};
+    st.track = {};
+    st.done = true;
+    return true;
+}
+
+Clip MusicSynthesis::take() { return std::move(state_->clip); }
+
+Clip synthesize_music(const std::string& name, const nlohmann::json& def) {
+    MusicSynthesis music(name, def);
+    while (!music.step()) {}
+    return music.take();
 }
 
 }  // namespace engine

@@ -27,11 +27,29 @@ unsigned BuildRunner::default_workers() {
 }
 
 bool BuildRunner::build_one() {
+    // A piece the frame thread has begun comes first: nobody else will finish it.
+    if (stepping_) {
+        while (!build_.build_step(*stepping_)) {}
+        ready_[*stepping_].store(true, std::memory_order_release);
+        stepping_.reset();
+        return true;
+    }
     size_t i = next_.fetch_add(1);
     if (i >= build_.size()) return false;
     build_.build(i);
     ready_[i].store(true, std::memory_order_release);
     return true;
+}
+
+void BuildRunner::build_slice() {
+    if (!stepping_) {
+        size_t i = next_.fetch_add(1);
+        if (i >= build_.size()) return;
+        stepping_ = i;
+    }
+    if (!build_.build_step(*stepping_)) return;
+    ready_[*stepping_].store(true, std::memory_order_release);
+    stepping_.reset();
 }
 
 void BuildRunner::work() {
@@ -51,7 +69,7 @@ void BuildRunner::hand_over_ready(const Deliver& deliver) {
 }
 
 bool BuildRunner::collect(const Deliver& deliver) {
-    if (threads_.empty()) build_one();
+    if (threads_.empty()) build_slice();
     hand_over_ready(deliver);
     return done();
 }

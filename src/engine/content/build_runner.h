@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 #include "engine/content/content_build.h"
@@ -28,7 +29,8 @@ public:
     /// without them), otherwise a small pool that leaves a core for the frames.
     static unsigned default_workers();
 
-    /// Hands over every piece finished so far; with no workers, builds the next piece first. Returns true once every piece has been handed over.
+    /// Hands over every piece finished so far; with no workers, builds a slice of the next
+    /// piece first (a music loop takes many). Returns true once every piece has been handed over.
     bool collect(const Deliver& deliver);
     /// Builds (or waits for) the first `count` pieces and hands them over, with any others
     /// finished by then; the frame thread helps rather than idles.
@@ -42,6 +44,8 @@ private:
     void work();
     /// Builds one piece not yet claimed by anyone; false when none is left.
     bool build_one();
+    /// A slice of the piece the frame thread is building, claiming the next one if none.
+    void build_slice();
     void hand_over_ready(const Deliver& deliver);
 
     ContentBuild& build_;
@@ -50,6 +54,7 @@ private:
     std::vector<bool> handed_;  ///< frame thread only
     size_t first_open_ = 0;     ///< every piece before this one has been handed over
     size_t delivered_ = 0;
+    std::optional<size_t> stepping_;  ///< the piece built slice by slice, frame thread only
     std::vector<std::thread> threads_;
 };
 

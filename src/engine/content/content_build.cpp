@@ -48,8 +48,25 @@ bool ContentBuild::large(const Piece& p) const {
 }
 
 void ContentBuild::build(size_t i) noexcept {
+    while (!build_step(i)) {}
+}
+
+bool ContentBuild::build_step(size_t i) noexcept {
     const Piece& p = pieces_[i];
     Result& r = results_[i];
+    if (p.kind == Kind::Clip && db_.clip_sources[p.id].music) {
+        try {
+            if (!r.music) r.music = std::make_unique<MusicSynthesis>(db_.clips[p.id].name, db_.clip_sources[p.id].def);
+            if (!r.music->step()) return false;
+            r.clip = r.music->take();
+        } catch (const std::exception& e) {
+            r.error = ContentError(db_.clip_sources[p.id].file, "", e.what()).what();
+        } catch (...) {
+            r.error = "cannot be built";
+        }
+        r.music.reset();
+        return true;
+    }
     std::unique_lock<std::mutex> one_large(large_one_at_a_time_, std::defer_lock);
     if (large(p)) one_large.lock();
     try {
@@ -59,7 +76,7 @@ void ContentBuild::build(size_t i) noexcept {
         } else {
             const ContentSource& s = db_.clip_sources[p.id];
             const std::string& name = db_.clips[p.id].name;
-            r.clip = s.music ? synthesize_music(name, s.def) : synthesize_sound(name, s.def);
+            r.clip = synthesize_sound(name, s.def);
         }
     } catch (const std::exception& e) {
         const std::string& file = p.kind == Kind::Art ? db_.art_sources[p.id].file : db_.clip_sources[p.id].file;
@@ -67,6 +84,7 @@ void ContentBuild::build(size_t i) noexcept {
     } catch (...) {
         r.error = "cannot be built";
     }
+    return true;
 }
 
 bool ContentBuild::take(size_t i, ContentDb& db, std::string& error) {

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "engine/audio/synth.h"
 #include "engine/content/content_db.h"
 
 namespace engine {
@@ -35,6 +36,9 @@ public:
 
     /// Builds piece `i`. Safe to call from any thread, at most once per piece.
     void build(size_t i) noexcept;
+    /// Builds a slice of piece `i` (music comes in many; everything else in one); true once it
+    /// is built. For a thread that draws frames in between; one piece at a time.
+    bool build_step(size_t i) noexcept;
     /// Moves built piece `i` into `db`; false with the content problem in `error` when its
     /// description could not be built.
     bool take(size_t i, ContentDb& db, std::string& error);
@@ -44,6 +48,7 @@ private:
         Image image;
         Clip clip;
         std::string error;
+        std::unique_ptr<MusicSynthesis> music;  ///< a loop being built slice by slice
     };
     /// Whether a piece is a large picture (its rasterising needs tens of megabytes of scratch).
     bool large(const Piece& p) const;
