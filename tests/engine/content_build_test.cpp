@@ -36,10 +36,20 @@ TEST(ContentBuild, BuildsWhatTheLoaderBuildsWithWorkersOrWithout) {
             order.push_back(i);
         };
         if (workers == 0) {
-            // A piece per frame: nothing is built until asked, then one piece each time.
+            // A piece per frame (a slice of one, for music): nothing is built until asked, and
+            // no frame builds more than one piece.
             EXPECT_EQ(runner.delivered(), 0u);
             runner.collect(deliver);
             EXPECT_EQ(runner.delivered(), 1u);
+            // Into the music, and stopped halfway through a loop: finish completes it too.
+            size_t frames = 0;
+            while (!runner.done() && frames < 40) {
+                size_t before = runner.delivered();
+                runner.collect(deliver);
+                EXPECT_LE(runner.delivered(), before + 1);
+                ++frames;
+            }
+            EXPECT_LT(runner.delivered(), frames + 1) << "a music loop should take several frames";
         }
         runner.finish(deliver);
         ASSERT_TRUE(runner.done());

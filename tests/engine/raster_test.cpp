@@ -19,9 +19,11 @@ int alpha(const Image& img, int x, int y) { return px(img, x, y)[3]; }
 
 Art raster(const std::string& text, float ppu) { return rasterize_art("t", json::parse(text), ppu); }
 
-std::string error_of(const std::string& text) {
+/// The problem rasterising `text` finds, or checking it without drawing when `check_only`.
+std::string error_of(const std::string& text, bool check_only = false) {
     try {
-        raster(text, 20);
+        if (check_only) engine::check_art("t", json::parse(text));
+        else raster(text, 20);
     } catch (const std::runtime_error& e) {
         return e.what();
     }
@@ -155,7 +157,13 @@ TEST(Raster, BadInputNamesThePathInsideTheArt) {
     for (const Case& c : cases) {
         std::string msg = error_of(c.def);
         EXPECT_EQ(msg.rfind(c.starts, 0), 0u) << c.def << "\n  gave: " << msg;
+        // Loading sizes only checks without drawing, and must find the very same problem.
+        EXPECT_EQ(error_of(c.def, true), msg) << c.def;
     }
+    Art sized = engine::check_art("t", json::parse(R"({"size": [3, 2], "space": "ui", "shapes": [{"circle": [0, 0, 1], "fill": "#ffffff"}]})"));
+    EXPECT_EQ(sized.size.x, 3);
+    EXPECT_EQ(sized.size.y, 2);
+    EXPECT_TRUE(sized.image.empty());
     // Notes are allowed anywhere as keys starting with an underscore.
     EXPECT_NO_THROW(raster(R"({"_about": "x", "size": [1, 1], "shapes": [{"_part": "hull", "circle": [0, 0, 1], "fill": "#fff000"}]})", 4));
 }
