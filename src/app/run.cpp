@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <nlohmann/json.hpp>
@@ -145,6 +146,13 @@ struct Run {
     ReplayWriter last_run, record;
     ReplayStart replay_start;  ///< written once the first frame is on screen, with the fingerprint
     bool replays_begun = false;
+    struct HeldFrame {
+        float dt;
+        ScreenShape screen;
+        std::vector<std::string> taps;
+        std::vector<InputEvent> events;
+    };
+    std::optional<HeldFrame> held_first;  ///< frame 0's input, until the header is written
     std::unique_ptr<Autopilot> pilot;
     std::unique_ptr<ReplayFeed> feed;
 
@@ -171,6 +179,10 @@ struct Run {
     void begin_replays();
     /// This frame's screen and input into the replay files.
     void record_frame(float dt, const engine::ScreenShape& screen);
+    void write_frame(uint64_t frame, float dt, const engine::ScreenShape& screen, std::span<const std::string> frame_taps,
+                     std::span<const engine::InputEvent> frame_events);
+    /// Writes the first frame's input, held until the replay files had their header.
+    void flush_held_frame();
     /// Loads everything and starts the game; false when it cannot, with the exit code in `code`.
     bool begin(int& code);
     /// One frame; false once the run is over.
@@ -216,11 +228,30 @@ void Run::begin_replays() {
     for (ReplayWriter* w : {&last_run, &record}) w->begin(replay_start);
 }
 
-void Run::record_frame(float dt, const ScreenShape& screen) {
+void Run::write_frame(uint64_t frame, float dt, const ScreenShape& screen, std::span<const std::string> frame_taps,
+                      std::span<const InputEvent> frame_events) {
     for (ReplayWriter* w : {&last_run, &record}) {
-        w->screen(frame_number, screen);
-        w->frame(frame_number, dt, taps, events);
+        w->screen(frame, screen);
+        w->frame(frame, dt, frame_taps, frame_events);
     }
+}
+
+void Run::flush_held_frame() {
+    if (!held_first) return;
+    write_frame(0, held_first->dt, held_first->screen, held_first->taps, held_first->events);
+    held_first.reset();
+}
+
+void Run::record_frame(float dt, const ScreenShape& screen) {
+    if (frame_number == 0 && !replays_begun) {
+        // The page counts the first frame until it returns: the fingerprint waits for the
+        // second, and the first frame's input waits with it.
+        held_first = HeldFrame{dt, screen, taps, events};
+        return;
+    }
+    begin_replays();
+    flush_held_frame();
+    write_frame(frame_number, dt, screen, taps, events);
 }
 
 bool Run::begin(int& code) {
@@ -378,8 +409,10 @@ bool Run::frame() {
     if (build_content && !runner->done()) {
         // Past the boot scene nothing may be missing.
         auto to_platform = [this](size_t i) { deliver(i); };
-        if (engine.active_scene() == db.first_scene) runner->collect(to_platform);
-        else runner->finish(to_platform);
+        // The boot screen's first frame shows what is built already (its title and sounds)
+        // and builds nothing more: a large picture takes a slow phone a tenth of a second.
+        if (engine.active_scene() != db.first_scene) runner->finish(to_platform);
+        else if (frame_number > 0) runner->collect(to_platform);
         if (build_failed()) {
             begin_replays();
             record_frame(dt, screen);
@@ -393,10 +426,7 @@ bool Run::frame() {
         engine.build_draw_list(draw);
         platform->present(draw);
     }
-    if (first_frame_ms < 0) {
-        first_frame_ms = ms_since_process_start();
-        begin_replays();
-    }
+    if (first_frame_ms < 0) first_frame_ms = ms_since_process_start();
     // Written after the frame is shown; the file is the same, and the first frame waits for nothing.
     record_frame(dt, screen);
     const uint64_t done = frame_number++;
@@ -412,7 +442,9 @@ bool Run::frame() {
 }
 
 int Run::finish() {
-    begin_replays();  // a run that ended before its first frame still leaves a whole replay
+    // A run that ended before its second frame still leaves a whole replay.
+    begin_replays();
+    flush_held_frame();
     for (ReplayWriter* w : {&last_run, &record}) w->end(frame_number);
     if (content_broken) return 1;
     settings.flush();
