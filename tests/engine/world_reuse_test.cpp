@@ -92,3 +92,21 @@ TEST(BehaviourList, KeepsOrderAcrossTheInlineAndSpilledSizesWhenReused) {
         for (size_t i = 0; i < count; ++i) EXPECT_EQ(list[i], &items[i]);
     }
 }
+
+// A parent chain never loops: putting an object under itself or its own grandchild is refused,
+// so walks up the hierarchy always end.
+TEST(WorldHierarchy, AnObjectCannotGoUnderItselfOrItsOwnDescendant) {
+    World w;
+    GameObject& root = w.create(intern("Root"));
+    GameObject& kid = w.create(intern("Kid"));
+    GameObject& grandkid = w.create(intern("Grandkid"));
+    w.set_parent(kid, &root, false);
+    w.set_parent(grandkid, &kid, false);
+    for (GameObject* below : {&root, &grandkid}) {
+        w.set_parent(root, below, false);
+        EXPECT_TRUE(root.parent.null());
+    }
+    root.active = false;
+    EXPECT_FALSE(w.active_in_hierarchy(grandkid));
+    EXPECT_EQ(w.get(grandkid.parent), &kid);
+}

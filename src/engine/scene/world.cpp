@@ -244,6 +244,10 @@ static void mark_in_canvas(World& w, GameObject& o, bool in) {
 }
 
 void World::set_parent(GameObject& child, GameObject* parent, bool keep_world) {
+    // An object cannot go under itself or one of its own descendants: the hierarchy would become
+    // a loop that every walk up it (activity, transforms) would follow for ever.
+    for (const GameObject* up = parent; up; up = get(up->parent))
+        if (up == &child) return;
     Vec3 pos{};
     float rot = 0;
     Vec2 scale{};

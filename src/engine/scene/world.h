@@ -51,6 +51,8 @@ public:
     std::vector<Removed>& removed_colliders() { return removed_tags_; }
 
     // Hierarchy and transforms.
+    /// Moves `child` under `parent` (null: to the root). Asking to put an object under itself or
+    /// one of its descendants changes nothing.
     void set_parent(GameObject& child, GameObject* parent, bool keep_world);
     bool active_in_hierarchy(const GameObject& o) const {
         return o.parent.null() ? o.active : active_in_hierarchy_slow(o);
