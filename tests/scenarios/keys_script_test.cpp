@@ -8,52 +8,14 @@
 #include <sstream>
 #include <string>
 #include <nlohmann/json.hpp>
+#include "../support/program.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-/// One test's folder: settings, preferences, script and output.
-class ProgramDir {
-public:
-    ProgramDir() {
-        static int counter = 0;
-        dir = fs::temp_directory_path() / ("novaline-keys-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~ProgramDir() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    json play(const std::string& script, double seconds) {
-        std::ofstream(dir / "script.txt") << script;
-        std::string cmd = std::string("'") + NOVALINE_BINARY + "' --headless --settings '" + (dir / "settings.json").string() +
-                          "' --script '" + (dir / "script.txt").string() + "' --seconds " + std::to_string(seconds) +
-                          " --report >'" + (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
-        errors = slurp(dir / "err.txt");
-        std::string out = slurp(dir / "out.txt"), last;
-        std::istringstream lines(out);
-        for (std::string l; std::getline(lines, l);) if (!l.empty() && l[0] == '{') last = l;
-        EXPECT_FALSE(last.empty()) << out << errors;
-        return last.empty() ? json::object() : json::parse(last);
-    }
-    json file(const char* name) const {
-        fs::path p = dir / name;
-        return fs::exists(p) ? json::parse(slurp(p)) : json::object();
-    }
-    fs::path dir;
-    std::string errors;
-};
+using ProgramDir = testing_support::ScriptedRun;
 
 TEST(KeysScript, KeysAloneAndAPadAloneGoFromBootToALevelAndBackAndQuit) {
     // The same walk twice: focus PLAY and press it; in the level pause, walk the pause menu to

@@ -10,56 +10,19 @@
 #include <string>
 #include <nlohmann/json.hpp>
 #include "app/session.h"
+#include "../support/program.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testing_support::slurp;
 
-/// A folder for one test's settings, script and output.
-class ProgramRun {
-public:
-    ProgramRun() {
-        static int counter = 0;
-        dir_ = fs::temp_directory_path() / ("novaline-menu-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~ProgramRun() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    void store(const json& values) { std::ofstream(settings()) << values.dump(); }
-    json stored() const { return fs::exists(settings()) ? json::parse(slurp(settings())) : json::object(); }
-
-    /// Runs the program headless with `script` for `seconds`; returns its report and keeps
-    /// what it wrote on stderr in `errors`.
-    json play(const std::string& script, double seconds, const std::string& extra = "") {
-        std::ofstream(dir_ / "script.txt") << script;
-        std::string cmd = std::string("'") + NOVALINE_BINARY + "' --headless --settings '" + settings().string() + "' --script '" +
-                          (dir_ / "script.txt").string() + "' --seconds " + std::to_string(seconds) + " --report " + extra + " >'" +
-                          (dir_ / "out.txt").string() + "' 2>'" + (dir_ / "err.txt").string() + "'";
-        int rc = std::system(cmd.c_str());
-        errors = slurp(dir_ / "err.txt");
-        EXPECT_EQ(rc, 0) << errors;
-        std::string out = slurp(dir_ / "out.txt"), last;
-        std::istringstream lines(out);
-        for (std::string l; std::getline(lines, l);) if (!l.empty() && l[0] == '{') last = l;
-        EXPECT_FALSE(last.empty()) << "no report in: " << out;
-        return last.empty() ? json::object() : json::parse(last);
-    }
-    std::string errors;
-
-private:
-    fs::path settings() const { return dir_ / "settings.json"; }
-    fs::path dir_;
+/// A scripted run whose stored settings a test can set beforehand and read afterwards.
+struct ProgramRun : testing_support::ScriptedRun {
+    void store(const json& values) const { write("settings.json", values.dump()); }
+    json stored() const { return file("settings.json"); }
 };
 
 /// The price on a ship button of the real menu.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 namespace testing_support {
@@ -67,6 +68,29 @@ public:
     }
 
     std::filesystem::path dir;
+};
+
+/// A headless run driven by a script, with its settings and preferences in the scratch folder.
+class ScriptedRun : public Program {
+public:
+    /// Runs headless with `script` for `seconds` (and `extra` options); returns the report and
+    /// keeps what the run wrote on stderr in `errors`.
+    nlohmann::json play(const std::string& script, double seconds, const std::string& extra = "") {
+        write("script.txt", script);
+        Result r = run("--headless --settings " + arg("settings.json") + " --script " + arg("script.txt") + " --seconds " +
+                       std::to_string(seconds) + " --report " + extra);
+        errors = r.err;
+        EXPECT_EQ(r.code, 0) << errors;
+        nlohmann::json report = r.report_json();
+        EXPECT_FALSE(report.is_null()) << "no report in: " << r.out;
+        return report.is_null() ? nlohmann::json::object() : report;
+    }
+    /// A JSON file the run left in its folder, or {} when there is none.
+    nlohmann::json file(const std::string& name) const {
+        std::filesystem::path p = dir / name;
+        return std::filesystem::exists(p) ? nlohmann::json::parse(slurp(p)) : nlohmann::json::object();
+    }
+    std::string errors;
 };
 
 }  // namespace testing_support
