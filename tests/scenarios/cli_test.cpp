@@ -9,61 +9,24 @@
 #include <sstream>
 #include <string>
 #include <nlohmann/json.hpp>
+#include "../support/program.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-/// Runs the game binary with `args` (already quoted) in a scratch folder.
-Result run(const std::string& args, const fs::path& dir) {
-    std::string cmd = std::string("'") + NOVALINE_BINARY + "' " + args + " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
-    int rc = std::system(cmd.c_str());
-    Result r;
-    r.code = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = slurp(dir / "out");
-    r.err = slurp(dir / "err");
-    return r;
-}
-
-struct Scratch {
-    Scratch() {
-        static int n = 0;
-        dir = fs::temp_directory_path() / ("novaline-cli-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~Scratch() { std::error_code ec; fs::remove_all(dir, ec); }
-    std::string path(const char* n) const { return (dir / n).string(); }
-    fs::path dir;
-};
-
-json last_json_line(const std::string& out) {
-    std::string last;
-    std::istringstream lines(out);
-    for (std::string l; std::getline(lines, l);) if (!l.empty() && l[0] == '{') last = l;
-    return last.empty() ? json() : json::parse(last);
-}
+using testing_support::slurp;
+using Scratch = testing_support::Program;
+using Result = Scratch::Result;
 
 }  // namespace
 
 TEST(CommandLine, ADirectLevelStartReportsTheShipInPlay) {
     Scratch s;
-    Result r = run("--headless --level 1 --ship 3 --seconds 5 --report --settings '" + s.path("settings.json") + "'", s.dir);
+    Result r = s.run("--headless --level 1 --ship 3 --seconds 5 --report --settings '" + s.path("settings.json") + "'");
     ASSERT_EQ(r.code, 0) << r.err;
-    json j = last_json_line(r.out);
+    json j = r.report_json();
     EXPECT_EQ(j["scene"], "Play");
     EXPECT_EQ(j["player"], 3);
     EXPECT_EQ(j["life"], 100.0);
@@ -78,22 +41,22 @@ TEST(CommandLine, BadCommandLinesGetTheUsageAndANonZeroExit) {
     for (std::string args : {"--level 0", "--level 31", "--ship 6", "--ship two", "--seconds -1", "--frobnicate", "--level",
                              "--seed x", "--settings '' --seconds 0", "--record ''", "--replay r --level 3", "--replay r --seed 2",
                              "--replay r --autopilot", "--replay r --record s", "--autopilot --pilot ace", "--pilot human"}) {
-        Result r = run(std::string("--headless ") + args, s.dir);
+        Result r = s.run(std::string("--headless ") + args);
         EXPECT_EQ(r.code, 2) << args;
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;
     }
     // A folder for a script reads as no input at all; say so instead.
-    Result folder_script = run("--headless --seconds 0 --script " + folder, s.dir);
+    Result folder_script = s.run("--headless --seconds 0 --script " + folder);
     EXPECT_EQ(folder_script.code, 2);
     EXPECT_NE(folder_script.err.find("is a folder"), std::string::npos) << folder_script.err;
-    Result missing_replay = run("--headless --replay '" + s.path("nope.replay") + "'", s.dir);
+    Result missing_replay = s.run("--headless --replay '" + s.path("nope.replay") + "'");
     EXPECT_EQ(missing_replay.code, 2);
     EXPECT_NE(missing_replay.err.find("nope.replay"), std::string::npos) << missing_replay.err;
-    Result missing_script = run("--headless --script '" + s.path("nope.txt") + "'", s.dir);
+    Result missing_script = s.run("--headless --script '" + s.path("nope.txt") + "'");
     EXPECT_NE(missing_script.code, 0);
     EXPECT_NE(missing_script.err.find("nope.txt"), std::string::npos);
     std::ofstream(s.path("bad.txt")) << "1 tap Playbutton\n2 jump 3 4\n";
-    Result bad_script = run("--headless --script '" + s.path("bad.txt") + "'", s.dir);
+    Result bad_script = s.run("--headless --script '" + s.path("bad.txt") + "'");
     EXPECT_NE(bad_script.code, 0);
     EXPECT_NE(bad_script.err.find("bad.txt:2"), std::string::npos) << bad_script.err;
 }
@@ -106,21 +69,21 @@ TEST(CommandLine, BrokenContentNamesFileAndPointerAtCheckAndAtStartUp) {
     j["behaviours"]["Player"]["Shottime"] = "quick";
     std::ofstream(ship) << j.dump();
     std::string content = "'" + (s.dir / "content").string() + "'";
-    Result check = run("--check-content " + content, s.dir);
+    Result check = s.run("--check-content " + content);
     EXPECT_EQ(check.code, 1);
     EXPECT_NE(check.err.find("Ship1.json: /behaviours/Player/Shottime: expected a number"), std::string::npos) << check.err;
-    Result start = run("--headless --seconds 1 --content " + content, s.dir);
+    Result start = s.run("--headless --seconds 1 --content " + content);
     EXPECT_NE(start.code, 0);
     EXPECT_NE(start.err.find("/behaviours/Player/Shottime"), std::string::npos) << start.err;
-    EXPECT_EQ(run("--check-content", s.dir).code, 0) << "the real content is clean";
+    EXPECT_EQ(s.run("--check-content").code, 0) << "the real content is clean";
 }
 
 TEST(CommandLine, UnusableStoredSettingsAreSetAsideAndSaidOnce) {
     Scratch s;
     std::ofstream(s.path("settings.json")) << R"({"Player": 9, "Lock": 4, "Gem": 30})";
-    Result r = run("--headless --seconds 1 --report --settings '" + s.path("settings.json") + "'", s.dir);
+    Result r = s.run("--headless --seconds 1 --report --settings '" + s.path("settings.json") + "'");
     ASSERT_EQ(r.code, 0) << r.err;
-    json j = last_json_line(r.out);
+    json j = r.report_json();
     EXPECT_EQ(j["player"], 1) << "the default ship in place of 9";
     EXPECT_EQ(j["lock"], 4);
     EXPECT_EQ(j["gem"], 30);
