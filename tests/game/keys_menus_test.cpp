@@ -28,12 +28,6 @@ void pad_press(Game& g, PadButton b) {
     g.frames(1);
 }
 
-void to_menu(Game& g) {
-    g.boot();
-    g.seconds(3.6);
-    ASSERT_EQ(g.engine().active_scene(), "Menu");
-}
-
 std::string focused(Game& g) {
     GameObject* f = g.engine().focused();
     return f && g.engine().focus_visible() ? f->name_str() : "";
@@ -41,7 +35,7 @@ std::string focused(Game& g) {
 
 TEST(Keys, BackClosesPanelsAndAsksBeforeQuittingFromTheMainMenu) {
     Game g;
-    to_menu(g);
+    g.to_menu();
     for (const char* panel_button : {"Select-player-button", "Levels-button", "Settings-button"}) {
         SCOPED_TRACE(panel_button);
         g.tap(panel_button);
@@ -89,7 +83,7 @@ TEST(Keys, EscapeAndPPauseAndResumeAndBackLeavesThePauseMenusSettingsFirst) {
 
 TEST(Keys, TheFocusRingWalksTheMenuInPanelOrderAndByDirection) {
     Game g;
-    to_menu(g);
+    g.to_menu();
     EXPECT_EQ(focused(g), "") << "no ring until a key is used";
     press(g, Key::Down);
     EXPECT_EQ(focused(g), "Playbutton") << "the first key shows the ring on the first button";

@@ -20,21 +20,6 @@ std::unique_ptr<Settings> stored(std::initializer_list<std::pair<const char*, in
     return s;
 }
 
-/// Boots the real game and waits out the boot screen.
-void to_menu(Game& g) {
-    g.boot();
-    g.seconds(3.6);
-    ASSERT_EQ(g.engine().active_scene(), "Menu");
-}
-
-/// Starts a real level and waits for the ship to take over from the fly-in.
-GameObject* to_level(Game& g, int level) {
-    g.start_level(level, 1);
-    for (int i = 0; i < 600 && !g.find("Player"); ++i) g.frames(1);
-    g.frames(1);
-    return g.find("Player");
-}
-
 /// Wins the level in progress and waits for the win menu.
 void win(Game& g) {
     g.manage().Endgame();
@@ -74,7 +59,7 @@ TEST(ShipPurchase, ExactlyEnoughGemsBuysTheShipAndOneTooFewChangesNothing) {
     for (int shortfall : {0, 1}) {
         SCOPED_TRACE(shortfall ? "one gem short" : "exactly the price");
         Game g;
-        to_menu(g);
+        g.to_menu();
         open(g, "Select-player-button");
         game::Menu& panel = ship_panel(g);
         const int price = g.find("Ship-button-3")->get<game::Buttons>()->Gem;
@@ -116,7 +101,7 @@ TEST(ShipPurchase, ExactlyEnoughGemsBuysTheShipAndOneTooFewChangesNothing) {
 
 TEST(ShipPurchase, ChoosingAnAvailableShipStoresItAndMovesTheMarkerForFree) {
     Game g(real_content(), 1, stored({{"Player", 4}, {"UnlockPlayer4", 1}, {"Gem", 33}}));
-    to_menu(g);
+    g.to_menu();
     open(g, "Select-player-button");
     game::Menu& panel = ship_panel(g);
     EXPECT_EQ(lit(panel), "00010") << "the stored ship is marked when the panel opens";
@@ -135,7 +120,7 @@ TEST(ShipPurchase, ChoosingAnAvailableShipStoresItAndMovesTheMarkerForFree) {
 
 TEST(ShipPanel, ShowSelectplayerLightsOnlyTheChosenMarkerAndDropsOnlyBoughtShipsBadges) {
     Game g;
-    to_menu(g);
+    g.to_menu();
     open(g, "Select-player-button");
     game::Menu& panel = ship_panel(g);
     game::Manage& m = g.manage();
@@ -165,7 +150,7 @@ TEST(MainMenu, PlayStartsTheHighestUnlockedLevelWithinOneToThirty) {
     struct Case { int lock, level; };
     for (const Case& c : {Case{0, 1}, Case{-4, 1}, Case{5, 5}, Case{30, 30}, Case{31, 30}, Case{99, 30}}) {
         Game g;
-        to_menu(g);
+        g.to_menu();
         g.manage().Lock = c.lock;
         const size_t before = clicks(g);
         g.tap("Playbutton");
@@ -182,7 +167,7 @@ TEST(MainMenu, PanelsSwapWithTheMainButtonsAndBack) {
                           Case{"Levels-button", "Levels-panel", "Exit-levels-button", 0}}) {
         SCOPED_TRACE(c.panel);
         Game g;
-        to_menu(g);
+        g.to_menu();
         size_t before = clicks(g);
         g.tap(c.open);
         EXPECT_EQ(clicks(g), before + 1);
@@ -198,7 +183,7 @@ TEST(MainMenu, PanelsSwapWithTheMainButtonsAndBack) {
 
 TEST(MainMenu, SoundButtonCyclesOffOnOffClickingEveryTimeAndDrivesTheMenuMusic) {
     Game g;
-    to_menu(g);
+    g.to_menu();
     GameObject* music = g.find("Menuaudio");
     ASSERT_TRUE(music && music->audio);
     auto music_calls = [&](RecordingAudio::Call::Kind k) {
@@ -233,7 +218,7 @@ TEST(LevelButtons, WithLockFiveOneToFiveStartTheirLevelAndSixIgnoresClicks) {
     for (int n = 1; n <= 6; ++n) {
         SCOPED_TRACE("Level-button-" + std::to_string(n));
         Game g(real_content(), 1, stored({{"Lock", 5}}));
-        to_menu(g);
+        g.to_menu();
         open(g, "Levels-button");
         const std::string lock = "Level-lock-" + std::to_string(n);
         EXPECT_EQ(g.find(lock) != nullptr, n > 5);
@@ -255,7 +240,7 @@ TEST(LevelButtons, WithLockZeroOnlyTheButtonWithoutALockPlays) {
     // Stored progress can read 0; level 1 has no lock in the menu, so it stays playable.
     for (int n : {1, 2}) {
         Game g(real_content(), 1, stored({{"Lock", 0}}));
-        to_menu(g);
+        g.to_menu();
         open(g, "Levels-button");
         g.manage().Level = 7;
         g.tap("Level-button-" + std::to_string(n));
@@ -266,7 +251,7 @@ TEST(LevelButtons, WithLockZeroOnlyTheButtonWithoutALockPlays) {
 
 TEST(LevelButtons, AReplayedLevelBelowLockStartsThatLevel) {
     Game g(real_content(), 1, stored({{"Lock", 20}}));
-    to_menu(g);
+    g.to_menu();
     open(g, "Levels-button");
     g.tap("Level-button-12");
     EXPECT_EQ(g.manage().Level, 12);
@@ -275,7 +260,7 @@ TEST(LevelButtons, AReplayedLevelBelowLockStartsThatLevel) {
 
 TEST(Pause, PausesResumesAndGoesHome) {
     Game g;
-    ASSERT_TRUE(to_level(g, 2));
+    ASSERT_TRUE(g.to_level(2));
     size_t before = clicks(g);
     g.tap("Pause-button");
     EXPECT_EQ(clicks(g), before + 1);
@@ -297,7 +282,7 @@ TEST(Pause, PausesResumesAndGoesHome) {
 
 TEST(Pause, IsRefusedOnceTheLevelIsLost) {
     Game g;
-    ASSERT_TRUE(to_level(g, 1));
+    ASSERT_TRUE(g.to_level(1));
     g.manage().Losegame();
     const size_t before = clicks(g);
     g.tap("Pause-button");
@@ -313,7 +298,7 @@ TEST(Pause, IsRefusedOnceTheLevelIsLost) {
 
 TEST(Pause, TheWinMenuUnderThePauseMenuCannotBePressedThroughIt) {
     Game g;
-    ASSERT_TRUE(to_level(g, 4));
+    ASSERT_TRUE(g.to_level(4));
     win(g);
     g.tap("Pause-button");
     ASSERT_TRUE(g.find("Pausemenu"));
@@ -346,7 +331,7 @@ TEST(WinMenu, NextAgainAndHomeLoadTheirSceneAndLeaveTheTimeScaleAsTheyShould) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         Game g;
-        ASSERT_TRUE(to_level(g, 7));
+        ASSERT_TRUE(g.to_level(7));
         win(g);
         EXPECT_EQ(g.manage().Lock, 8);
         g.engine().set_time_scale(0.5f);  // shows whether the button sets it
@@ -367,7 +352,7 @@ TEST(WinMenu, LevelThirtyOffersPlayAgainWhereNextLevelWas) {
     for (int level : {29, 30}) {
         SCOPED_TRACE(level);
         Game g;
-        ASSERT_TRUE(to_level(g, level));
+        ASSERT_TRUE(g.to_level(level));
         g.manage().Gem = 10;
         win(g);
         g.frames(1);  // the next-level button is removed at the end of the menu's first frame
@@ -395,7 +380,7 @@ TEST(WinMenu, LevelThirtyOffersPlayAgainWhereNextLevelWas) {
 
 TEST(WinMenu, NextAfterTheLastLevelPlaysItAgainRatherThanALevelThatDoesNotExist) {
     Game g;
-    ASSERT_TRUE(to_level(g, 30));
+    ASSERT_TRUE(g.to_level(30));
     // No menu offers next level at 30, so the operation is called on a button that has it.
     g.find("Pause-button")->get<game::Buttons>()->Nextlevelbutton();
     g.frames(1);
@@ -428,7 +413,7 @@ TEST(Menu, HangsUnderTheCanvasAndKeepsANextButtonThatHasNoAgainButtonEvenAtLevel
 
 TEST(StoreLink, OpensTheConfiguredHttpsStorePage) {
     Game g;
-    to_menu(g);
+    g.to_menu();
     g.tap("Store-button");
     ASSERT_EQ(g.links.opened.size(), 1u);
     EXPECT_EQ(g.links.opened[0], g.engine().content().config.at("store_url").get<std::string>());
@@ -466,8 +451,8 @@ TEST(TwoTapsInOneFrame, ThePanelTheFirstOpensTakesTheSecondOnlyFromTheNextFrame)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.first) + " then " + c.second);
         Game g(real_content(), 1, stored({{"UnlockPlayer2", 1}}));
-        if (c.where == kMenu) to_menu(g);
-        else ASSERT_TRUE(to_level(g, 3));
+        if (c.where == kMenu) g.to_menu();
+        else ASSERT_TRUE(g.to_level(3));
         g.engine().queue_tap(c.first);
         g.engine().queue_tap(c.second);
         g.frames(1);
@@ -488,7 +473,7 @@ TEST(TwoTapsInOneFrame, OnlyTheFirstSceneChangeCountsSoNextNeverSkipsALockedLeve
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.first) + " then " + c.second);
         Game g;
-        ASSERT_TRUE(to_level(g, 1));
+        ASSERT_TRUE(g.to_level(1));
         win(g);
         ASSERT_EQ(g.manage().Lock, 2);
         g.engine().queue_tap(c.first);

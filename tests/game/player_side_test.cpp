@@ -18,19 +18,6 @@ using namespace engine;
 
 namespace {
 
-void to_menu(Game& g) {
-    g.boot();
-    g.seconds(3.6);
-    ASSERT_EQ(g.engine().active_scene(), "Menu");
-}
-
-GameObject* to_level(Game& g, int level) {
-    g.start_level(level, 1);
-    for (int i = 0; i < 600 && !g.find("Player"); ++i) g.frames(1);
-    g.frames(1);
-    return g.find("Player");
-}
-
 std::string text_of(Game& g, const char* name) {
     GameObject* o = g.find(name);
     return o && o->text ? o->text->text : "<" + std::string(name) + " missing>";
@@ -48,7 +35,7 @@ std::string screen_text(Game& g) {
 
 TEST(SettingsPanel, EachOptionChangesItsPreferenceAtOnceAndLeavesTheStoredSettingsAlone) {
     Game g;
-    to_menu(g);
+    g.to_menu();
     g.tap("Settings-button");
     g.frames(1);
     struct Case { const char* button; const char* key; int before, after; const char* label; const char* shows; };
@@ -131,7 +118,7 @@ TEST(Hud, LevelBannerThenWarningAndABossBarThatDrainsAndGoes) {
 
 TEST(Hud, LifeBarColourAndNumberFollowLife) {
     Game g;
-    ASSERT_TRUE(to_level(g, 1));
+    ASSERT_TRUE(g.to_level(1));
     struct Case { float life; const char* number; Color fill; };
     const Case cases[] = {
         {100, "100", {0.24f, 1.0f, 0.6f, 1}}, {50, "50", {0.24f, 1.0f, 0.6f, 1}}, {49.5f, "50", {1.0f, 0.72f, 0.19f, 1}},
@@ -150,7 +137,7 @@ TEST(Hud, LifeBarColourAndNumberFollowLife) {
 
 TEST(Hud, PowerUpTimerEmptiesOverTenSecondsAndGunShowsAsPips) {
     Game g;
-    GameObject* ship = to_level(g, 1);
+    GameObject* ship = g.to_level(1);
     ASSERT_TRUE(ship);
     EXPECT_FALSE(g.find("Powertimer"));
     EXPECT_EQ(text_of(g, "Gunpips"), "GUN \u25CF\u25CB\u25CB");
@@ -172,7 +159,7 @@ TEST(Hud, PowerUpTimerEmptiesOverTenSecondsAndGunShowsAsPips) {
 
 TEST(Hud, FirstRunHintStaysUntilTheFirstDragAndNeverComesBack) {
     Game g;
-    ASSERT_TRUE(to_level(g, 1));
+    ASSERT_TRUE(g.to_level(1));
     ASSERT_TRUE(g.find("Hint"));
     EXPECT_NE(screen_text(g).find("|Drag to fly|"), std::string::npos);
     Camera cam = g.engine().camera();
@@ -191,7 +178,7 @@ TEST(Hud, FirstRunHintStaysUntilTheFirstDragAndNeverComesBack) {
 TEST(Hud, LeftHandedMirrorsThePauseButtonAndTheTopBar) {
     Game g;
     g.preferences.set("LeftHanded", 1);
-    ASSERT_TRUE(to_level(g, 1));
+    ASSERT_TRUE(g.to_level(1));
     GameObject* pause = g.find("Pause-button");
     EXPECT_LT(g.pos(pause).x, -200.0f);
     EXPECT_GE(pause->button->size.x, 72.0f) << "at least 48 dp on a phone";
@@ -215,7 +202,7 @@ TEST(Victory, SaysWhatTheWinEarnedAndKeepsTheBestScore) {
         {4, 450, "+5 gems", "NEW BEST!"},
         {2, 10, "+5 gems", "BEST : 10"},
     };
-    ASSERT_TRUE(to_level(g, 4));
+    ASSERT_TRUE(g.to_level(4));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.earned);
         if (g.find("Winmenu")) {
@@ -238,7 +225,7 @@ TEST(Victory, SaysWhatTheWinEarnedAndKeepsTheBestScore) {
 
 TEST(ShipSelect, StatBarsComeFromTheTemplatesAndATooDearShipIsRefusedVisibly) {
     Game g;
-    to_menu(g);
+    g.to_menu();
     g.tap("Select-player-button");
     g.frames(1);
     // Faster ships have fuller speed bars, as their templates say.
@@ -295,7 +282,7 @@ TEST(Steering, RelativeDragMovesTheShipByTheFingersMovementNotUnderIt) {
         SCOPED_TRACE(relative ? "relative" : "under the finger");
         Game g;
         g.preferences.set("RelativeSteering", relative ? 1 : 0);
-        GameObject* ship = to_level(g, 1);
+        GameObject* ship = g.to_level(1);
         ASSERT_TRUE(ship);
         Vec3 start = g.pos(ship);
         Camera cam = g.engine().camera();
@@ -321,7 +308,7 @@ TEST(Feedback, HitsShakeTheViewAndRumbleUnlessSwitchedOff) {
         SCOPED_TRACE(shake_on ? "shake on" : "shake off");
         Game g;
         g.preferences.set("Shake", shake_on ? 1 : 0);
-        GameObject* ship = to_level(g, 1);
+        GameObject* ship = g.to_level(1);
         ASSERT_TRUE(ship);
         g.engine().vibrations().clear();
         GameObject bullet;
@@ -358,7 +345,7 @@ TEST(LevelSelect, ClearedLevelsAreTickedBossLevelsMarkedAndTheHighestGlows) {
         auto settings = std::make_unique<Settings>();
         settings->set("Lock", lock);
         Game g(real_content(), 1, std::move(settings));
-        to_menu(g);
+        g.to_menu();
         g.tap("Levels-button");
         g.frames(1);
         for (int n = 1; n <= 30; ++n) {
@@ -388,8 +375,8 @@ TEST(Screens, EachNewPanelShowsItsText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Game g;
-        if (c.in_level) ASSERT_TRUE(to_level(g, 1));
-        else to_menu(g);
+        if (c.in_level) ASSERT_TRUE(g.to_level(1));
+        else g.to_menu();
         for (const std::string& t : c.taps) {
             g.tap(t);
             g.frames(1);
@@ -405,7 +392,7 @@ namespace {
 
 TEST(SettingsPanel, AFullScreenKeyWhileTheSettingsAreOpenShowsAtOnce) {
     Game g;
-    to_menu(g);
+    g.to_menu();
     g.tap("Settings-button");
     g.frames(1);
     EXPECT_EQ(text_of(g, "Fullscreen-value"), "OFF");

@@ -72,6 +72,19 @@ void Game::frames(int n, std::vector<InputEvent> first) {
     }
 }
 
+void Game::to_menu() {
+    boot();
+    seconds(3.6);
+    ASSERT_EQ(engine().active_scene(), "Menu");
+}
+
+GameObject* Game::to_level(int level, int ship) {
+    start_level(level, ship);
+    for (int i = 0; i < 600 && !find("Player"); ++i) frames(1);
+    frames(1);
+    return find("Player");
+}
+
 void Game::tap(const std::string& name) {
     engine().queue_tap(name);
     frames(1);

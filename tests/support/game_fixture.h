@@ -47,6 +47,10 @@ public:
     void boot() { session_->boot(); }
     /// Goes straight into "Play" at a level with a ship.
     void start_level(int level, int ship) { session_->start_level(level, ship); }
+    /// Boots the real game and waits out the boot screen; fails the test unless the menu shows.
+    void to_menu();
+    /// Starts a level and waits for the ship to take over from the fly-in; null if it never does.
+    engine::GameObject* to_level(int level, int ship = 1);
     /// Runs frames at the fixed 1/60 s step.
     void frames(int n, std::vector<engine::InputEvent> first_frame_events = {});
     void seconds(double s) { frames(int(s * 60.0 + 0.5)); }
