@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
-pkgs=(cmake g++ make pkg-config nlohmann-json3-dev libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
+pkgs=(cmake g++ make pkg-config nlohmann-json3-dev libsdl2-dev libsdl2-image-dev
       libsdl2-ttf-dev libpng-dev fonts-dejavu-core googletest libgtest-dev libbenchmark-dev libbox2d-dev)
 # `scripts/deps.sh balance` adds what the balance tool needs to draw its chart.
 [ "${1:-}" = "balance" ] && pkgs+=(python3 python3-matplotlib)

@@ -20,7 +20,7 @@ struct SdlOptions {
 
 /// The SDL backend: a resizable window at the real pixel resolution of the screen (sharp on
 /// HiDPI) that portrait shapes up to 20:9 fill edge to edge (other shapes get bars), mouse and
-/// touch input, SDL_mixer sound. The same code runs in the browser, where a page's canvas is
+/// touch input, sound from our own mixer on an SDL audio device. The same code runs in the browser, where a page's canvas is
 /// the window.
 class SdlPlatform : public Platform {
 public:
