@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +34,17 @@ struct ContentDb {
     const Prefab* get(uint32_t template_id) const {
         return template_id >= 1 && template_id <= templates.size() ? templates[template_id - 1].get() : nullptr;
     }
+    /// Set while the files are still being read behind the first scene: reads the rest. Any
+    /// other scene is looked up only after it has run, so a scene change never finds content
+    /// missing.
+    mutable std::function<void()> finish_reading;
+
     const Prefab* scene(const std::string& name) const {
+        if (finish_reading && name != first_scene) {
+            auto finish = std::move(finish_reading);
+            finish_reading = nullptr;
+            finish();
+        }
         for (auto& s : scenes) if (s->name == name) return s.get();
         return nullptr;
     }

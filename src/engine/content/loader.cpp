@@ -1,4 +1,4 @@
-#include "engine/content/loader.h"
+#include "engine/content/content_files.h"
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -6,7 +6,6 @@
 #include <limits>
 #include "engine/audio/synth.h"
 #include "engine/content/json_file.h"
-#include "engine/content/spawn_cycles.h"
 #include "engine/core/quote.h"
 #include "engine/render/art.h"
 
@@ -41,7 +40,7 @@ struct Ctx {
     const std::string& file;
     ContentDb& db;
     const BehaviourRegistry& registry;
-    const std::vector<std::string>& template_names;
+    const ContentFiles& files;
     [[noreturn]] void fail(const std::string& ptr, const std::string& msg) const { throw ContentError(file, ptr, msg); }
 };
 
@@ -135,7 +134,7 @@ void check_keys(const Ctx& c, const ojson& j, const std::string& ptr, std::initi
 ArtId art_ref(const Ctx& c, const ojson& j, const std::string& ptr) {
     if (!j.is_string()) c.fail(ptr, "expected the name of a piece of art, got " + type_name(j));
     ArtId id = c.db.art.find(j.get<std::string>());
-    if (!id) c.fail(ptr, "no art named " + quote(j.get<std::string>()) + " in art/");
+    if (!id || c.files.art_refused[id]) c.fail(ptr, "no art named " + quote(j.get<std::string>()) + " in art/");
     return id;
 }
 
@@ -198,9 +197,10 @@ private:
         if (!x.is_string() || x.get<std::string>().empty() || x.get<std::string>()[0] != '@')
             c_.fail(p, "expected a template reference like \"@group/Name\" or null");
         std::string name = x.get<std::string>().substr(1);
-        auto it = std::find(c_.template_names.begin(), c_.template_names.end(), name);
-        if (it == c_.template_names.end()) c_.fail(p, "no template " + quote(name) + " under templates/");
-        return TemplateRef{uint32_t(it - c_.template_names.begin() + 1)};
+        const std::vector<std::string>& names = c_.files.template_names;
+        auto it = std::find(names.begin(), names.end(), name);
+        if (it == names.end()) c_.fail(p, "no template " + quote(name) + " under templates/");
+        return TemplateRef{uint32_t(it - names.begin() + 1)};
     }
     ObjectRef obj(const ojson& x, const std::string& p) const {
         if (x.is_null()) return {};
@@ -292,7 +292,7 @@ void flatten(const Ctx& c, const ojson& j, const std::string& ptr, int parent, P
         AudioSource a;
         if (!it->contains("clip") || !(*it)["clip"].is_string()) c.fail(p + "/clip", "expected the name of a sound or music");
         a.clip = c.db.clip((*it)["clip"].get<std::string>());
-        if (!a.clip) c.fail(p + "/clip", "no sound or music named " + quote((*it)["clip"].get<std::string>()));
+        if (!a.clip || c.files.clip_refused[a.clip]) c.fail(p + "/clip", "no sound or music named " + quote((*it)["clip"].get<std::string>()));
         if (it->contains("volume")) a.volume = num_at_least(c, (*it)["volume"], p + "/volume", 0, "a volume of 0 or more");
         if (it->contains("loop")) { if (!(*it)["loop"].is_boolean()) c.fail(p + "/loop", "expected true or false"); a.loop = (*it)["loop"].get<bool>(); }
         if (it->contains("play_on_start")) { if (!(*it)["play_on_start"].is_boolean()) c.fail(p + "/play_on_start", "expected true or false"); n.play_on_start = (*it)["play_on_start"].get<bool>(); }
@@ -437,136 +437,147 @@ void finish_nodes(const Ctx& c, Prefab& out, const std::vector<PendingNode>& pen
     }
 }
 
-std::vector<fs::path> files_under(const fs::path& dir) {
-    std::vector<fs::path> out;
+std::vector<std::string> files_under(const fs::path& dir) {
+    std::vector<std::string> out;
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return out;
     for (auto& e : fs::recursive_directory_iterator(dir, ec))
-        if (e.is_regular_file() && e.path().extension() == ".json") out.push_back(e.path());
+        if (e.is_regular_file() && e.path().extension() == ".json") out.push_back(e.path().string());
     std::sort(out.begin(), out.end());
     return out;
 }
 
+std::string stem(const std::string& file) { return fs::path(file).stem().string(); }
+
 }  // namespace
 
-ContentDb load_content(const std::string& dir, const BehaviourRegistry& registry, const LoadOptions& options,
-                       std::vector<ContentError>& errors) {
-    ContentDb db;
-    fs::path root(dir);
-    auto guard = [&](const std::string& file, auto&& fn) {
-        try { fn(); }
-        catch (const ContentError& e) { errors.push_back(e); }
-        catch (const std::exception& e) { errors.emplace_back(file, "", e.what()); }
-    };
-    if (!fs::is_directory(root)) {
-        errors.emplace_back(dir, "", "is not a content folder");
-        return db;
+bool ContentFiles::list(const std::string& dir) {
+    fs::path r(dir);
+    if (!fs::is_directory(r)) return false;
+    root = dir;
+    config = (r / "config.json").string();
+    art = files_under(r / "art");
+    clips = files_under(r / "sounds");
+    sounds = clips.size();
+    for (std::string& f : files_under(r / "music")) clips.push_back(std::move(f));
+    templates = files_under(r / "templates");
+    template_names.clear();
+    for (const std::string& f : templates)
+        template_names.push_back(fs::relative(f, r / "templates").replace_extension("").generic_string());
+    scenes = files_under(r / "scenes");
+    art_refused.assign(art.size() + 1, false);
+    clip_refused.assign(clips.size() + 1, false);
+    return true;
+}
+
+void ContentFiles::name_entries(ContentDb& db) const {
+    for (const std::string& f : art) {
+        db.art.add(Art{stem(f), {}, {1, 1}, false});
+        db.art_sources.push_back({f, {}, false});
     }
-    // config.json: first scene, layers and which layers touch, settings such as the store link.
-    std::string cfg_file = (root / "config.json").string();
-    guard(cfg_file, [&] {
-        ojson cfg = read_json<ojson>(cfg_file);
-        std::vector<std::string> names;
-        Ctx c{cfg_file, db, registry, names};
-        check_keys(c, cfg, "", {"first_scene", "layers", "collide", "store_url", "comment"});
-        if (!cfg.contains("first_scene") || !cfg["first_scene"].is_string()) c.fail("/first_scene", "expected the name of the first scene");
-        db.first_scene = cfg["first_scene"].get<std::string>();
-        if (!cfg.contains("layers") || !cfg["layers"].is_array()) c.fail("/layers", "expected an array of layer names");
-        if (cfg["layers"].size() > size_t(kMaxLayers)) c.fail("/layers", "at most " + std::to_string(kMaxLayers) + " layers");
-        for (size_t i = 0; i < cfg["layers"].size(); ++i) {
-            if (!cfg["layers"][i].is_string()) c.fail("/layers/" + std::to_string(i), "expected a layer name");
-            db.layers.names.push_back(cfg["layers"][i].get<std::string>());
-        }
-        if (cfg.contains("collide")) {
-            const ojson& pairs = cfg["collide"];
-            if (!pairs.is_array()) c.fail("/collide", "expected an array of [layer, layer] pairs");
-            for (size_t i = 0; i < pairs.size(); ++i) {
-                std::string p = "/collide/" + std::to_string(i);
-                if (!pairs[i].is_array() || pairs[i].size() != 2 || !pairs[i][0].is_string() || !pairs[i][1].is_string())
-                    c.fail(p, "expected a pair of layer names");
-                int a = db.layers.index_of(pairs[i][0].get<std::string>()), b = db.layers.index_of(pairs[i][1].get<std::string>());
-                if (a < 0) c.fail(p + "/0", "no layer " + quote(pairs[i][0].get<std::string>()));
-                if (b < 0) c.fail(p + "/1", "no layer " + quote(pairs[i][1].get<std::string>()));
-                db.layers.set(a, b);
-            }
-        }
-        nlohmann::json plain = nlohmann::json::parse(cfg.dump());
-        db.config = plain;
-    });
-    // Art.
-    for (const fs::path& f : files_under(root / "art")) {
-        std::string file = f.string();
-        guard(file, [&] {
-            nlohmann::json j = read_json<nlohmann::json>(file);
-            std::string name = f.stem().string();
-            bool ui = j.is_object() && j.value("space", std::string()) == "ui";
-            // Sizes only: the description is checked but nothing is drawn.
-            Art a = options.world_pixels_per_unit > 0
-                        ? rasterize_art(name, j, ui ? options.ui_scale : options.world_pixels_per_unit)
-                        : check_art(name, j);
-            a.ui = ui;
-            db.art.add(std::move(a));
-            db.art_sources.push_back({file, std::move(j)});
-        });
+    for (size_t i = 0; i < clips.size(); ++i) {
+        db.clips.push_back(Clip{stem(clips[i]), {}});
+        db.clip_sources.push_back({clips[i], {}, i >= sounds});
     }
-    // Sounds and music.
-    auto clips = [&](const char* sub, bool music) {
-        for (const fs::path& f : files_under(root / sub)) {
-            std::string file = f.string();
-            guard(file, [&] {
-                nlohmann::json j = read_json<nlohmann::json>(file);
-                std::string name = f.stem().string();
-                Clip clip;
-                if (options.synthesize_audio) clip = music ? synthesize_music(name, j) : synthesize_sound(name, j);
-                clip.name = name;
-                db.clips.push_back(std::move(clip));
-                db.clip_sources.push_back({file, std::move(j), music});
-            });
-        }
-    };
-    clips("sounds", false);
-    clips("music", true);
-    // Templates: names first, so references between templates resolve in any order.
-    std::vector<fs::path> tfiles = files_under(root / "templates");
-    std::vector<std::string> tnames;
-    for (auto& f : tfiles) {
-        std::string rel = fs::relative(f, root / "templates").replace_extension("").generic_string();
-        tnames.push_back(rel);
+    for (size_t i = 0; i < templates.size(); ++i) {
         db.templates.push_back(std::make_unique<Prefab>());
-        db.templates.back()->name = rel;
-        db.templates.back()->file = f.string();
+        db.templates.back()->name = template_names[i];
+        db.templates.back()->file = templates[i];
     }
-    for (size_t i = 0; i < tfiles.size(); ++i) {
-        std::string file = tfiles[i].string();
-        guard(file, [&] {
-            ojson j = read_json<ojson>(file);
-            Ctx c{file, db, registry, tnames};
-            Prefab& p = *db.templates[i];
-            std::vector<PendingNode> pend;
-            flatten(c, j, "", -1, p, pend);
-            finish_nodes(c, p, pend);
-        });
+}
+
+void read_config(const std::string& cfg_file, ContentDb& db, const BehaviourRegistry& registry, const ContentFiles& files) {
+    // The first scene, layers and which layers touch, settings such as the store link.
+    ojson cfg = read_json<ojson>(cfg_file);
+    Ctx c{cfg_file, db, registry, files};
+    check_keys(c, cfg, "", {"first_scene", "layers", "collide", "store_url", "comment"});
+    if (!cfg.contains("first_scene") || !cfg["first_scene"].is_string()) c.fail("/first_scene", "expected the name of the first scene");
+    db.first_scene = cfg["first_scene"].get<std::string>();
+    if (!cfg.contains("layers") || !cfg["layers"].is_array()) c.fail("/layers", "expected an array of layer names");
+    if (cfg["layers"].size() > size_t(kMaxLayers)) c.fail("/layers", "at most " + std::to_string(kMaxLayers) + " layers");
+    for (size_t i = 0; i < cfg["layers"].size(); ++i) {
+        if (!cfg["layers"][i].is_string()) c.fail("/layers/" + std::to_string(i), "expected a layer name");
+        db.layers.names.push_back(cfg["layers"][i].get<std::string>());
     }
-    for (const fs::path& f : files_under(root / "scenes")) {
-        std::string file = f.string();
-        guard(file, [&] {
-            ojson j = read_json<ojson>(file);
-            Ctx c{file, db, registry, tnames};
-            check_keys(c, j, "", {"objects", "comment"});
-            if (!j.contains("objects") || !j["objects"].is_array()) c.fail("/objects", "expected an array of objects");
-            auto p = std::make_unique<Prefab>();
-            p->name = f.stem().string();
-            p->file = file;
-            std::vector<PendingNode> pend;
-            for (size_t k = 0; k < j["objects"].size(); ++k) flatten(c, j["objects"][k], "/objects/" + std::to_string(k), -1, *p, pend);
-            finish_nodes(c, *p, pend);
-            db.scenes.push_back(std::move(p));
-        });
+    if (cfg.contains("collide")) {
+        const ojson& pairs = cfg["collide"];
+        if (!pairs.is_array()) c.fail("/collide", "expected an array of [layer, layer] pairs");
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            std::string p = "/collide/" + std::to_string(i);
+            if (!pairs[i].is_array() || pairs[i].size() != 2 || !pairs[i][0].is_string() || !pairs[i][1].is_string())
+                c.fail(p, "expected a pair of layer names");
+            int a = db.layers.index_of(pairs[i][0].get<std::string>()), b = db.layers.index_of(pairs[i][1].get<std::string>());
+            if (a < 0) c.fail(p + "/0", "no layer " + quote(pairs[i][0].get<std::string>()));
+            if (b < 0) c.fail(p + "/1", "no layer " + quote(pairs[i][1].get<std::string>()));
+            db.layers.set(a, b);
+        }
     }
-    for (ContentError& e : find_spawn_cycles(db)) errors.push_back(std::move(e));
-    if (errors.empty() && !db.scene(db.first_scene))
-        errors.emplace_back(cfg_file, "/first_scene", "no scene named " + quote(db.first_scene) + " in scenes/");
-    return db;
+    db.config = nlohmann::json::parse(cfg.dump());
+}
+
+void read_art(ArtId id, ContentDb& db, ContentFiles& files, const LoadOptions& options) {
+    const std::string& file = files.art[id - 1];
+    try {
+        nlohmann::json j = read_json<nlohmann::json>(file);
+        std::string name = stem(file);
+        bool ui = j.is_object() && j.value("space", std::string()) == "ui";
+        // Sizes only: the description is checked but nothing is drawn.
+        Art a = options.world_pixels_per_unit > 0 ? rasterize_art(name, j, ui ? options.ui_scale : options.world_pixels_per_unit)
+                                                  : check_art(name, j);
+        a.ui = ui;
+        db.art.replace(id, std::move(a));
+        db.art_sources[id] = {file, std::move(j), false};
+    } catch (...) {
+        files.art_refused[id] = true;
+        throw;
+    }
+}
+
+void read_clip(ClipId id, ContentDb& db, ContentFiles& files, const LoadOptions& options) {
+    const std::string& file = files.clips[id - 1];
+    const bool music = id > files.sounds;
+    try {
+        nlohmann::json j = read_json<nlohmann::json>(file);
+        std::string name = stem(file);
+        Clip clip;
+        if (options.synthesize_audio) clip = music ? synthesize_music(name, j) : synthesize_sound(name, j);
+        clip.name = name;
+        db.clips[id] = std::move(clip);
+        db.clip_sources[id] = {file, std::move(j), music};
+    } catch (...) {
+        files.clip_refused[id] = true;
+        throw;
+    }
+}
+
+void read_template(size_t index, ContentDb& db, const BehaviourRegistry& registry, const ContentFiles& files) {
+    const std::string& file = files.templates[index];
+    Prefab& p = *db.templates[index];
+    try {
+        ojson j = read_json<ojson>(file);
+        Ctx c{file, db, registry, files};
+        std::vector<PendingNode> pend;
+        flatten(c, j, "", -1, p, pend);
+        finish_nodes(c, p, pend);
+    } catch (...) {
+        p.nodes.clear();  // half a template is never spawned
+        throw;
+    }
+}
+
+void read_scene(const std::string& file, ContentDb& db, const BehaviourRegistry& registry, const ContentFiles& files) {
+    ojson j = read_json<ojson>(file);
+    Ctx c{file, db, registry, files};
+    check_keys(c, j, "", {"objects", "comment"});
+    if (!j.contains("objects") || !j["objects"].is_array()) c.fail("/objects", "expected an array of objects");
+    auto p = std::make_unique<Prefab>();
+    p->name = stem(file);
+    p->file = file;
+    std::vector<PendingNode> pend;
+    for (size_t k = 0; k < j["objects"].size(); ++k) flatten(c, j["objects"][k], "/objects/" + std::to_string(k), -1, *p, pend);
+    finish_nodes(c, *p, pend);
+    auto at = std::upper_bound(db.scenes.begin(), db.scenes.end(), file, [](const std::string& f, const auto& s) { return f < s->file; });
+    db.scenes.insert(at, std::move(p));
 }
 
 }  // namespace engine

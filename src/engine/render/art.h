@@ -33,6 +33,8 @@ public:
     const Art& get(ArtId id) const { return arts_[id < arts_.size() ? id : 0]; }
     /// Replaces a piece's picture (built later, or freed once a backend holds its own copy).
     void set_image(ArtId id, Image image) { if (id > 0 && id < arts_.size()) arts_[id].image = std::move(image); }
+    /// Replaces a whole entry (one named ahead of its file, once the file is read).
+    void replace(ArtId id, Art a) { if (id > 0 && id < arts_.size()) arts_[id] = std::move(a); }
     size_t size() const { return arts_.size(); }
 private:
     std::vector<Art> arts_;
