@@ -7,7 +7,8 @@
 
 namespace engine {
 
-ContentBuild::ContentBuild(const ContentDb& db, float world_pixels_per_unit, float ui_scale, double max_picture_pixels)
+ContentBuild::ContentBuild(const ContentDb& db, float world_pixels_per_unit, float ui_scale, double max_picture_pixels,
+                           Part part)
     : db_(db), world_ppu_(world_pixels_per_unit), ui_scale_(ui_scale), max_pixels_(max_picture_pixels) {
     std::vector<bool> art_listed(db.art_sources.size(), false), clip_listed(db.clip_sources.size(), false);
     auto add = [this](std::vector<bool>& listed, Kind kind, uint32_t id) {
@@ -25,10 +26,16 @@ ContentBuild::ContentBuild(const ContentDb& db, float world_pixels_per_unit, flo
             if (n.slider) { add(art_listed, Kind::Art, n.slider->back_art); add(art_listed, Kind::Art, n.slider->fill_art); }
         }
     }
-    for (uint32_t id = 1; id < db.clip_sources.size(); ++id)
-        if (db.clip_sources[id].music) add(clip_listed, Kind::Clip, id);
-    for (uint32_t id = 1; id < db.art_sources.size(); ++id) add(art_listed, Kind::Art, id);
-    for (uint32_t id = 1; id < db.clip_sources.size(); ++id) add(clip_listed, Kind::Clip, id);
+    if (part == Part::AfterFirstScene) {
+        pieces_.clear();  // still marked as listed
+        first_sounds_ = 0;
+    }
+    if (part != Part::FirstScene) {
+        for (uint32_t id = 1; id < db.clip_sources.size(); ++id)
+            if (db.clip_sources[id].music) add(clip_listed, Kind::Clip, id);
+        for (uint32_t id = 1; id < db.art_sources.size(); ++id) add(art_listed, Kind::Art, id);
+        for (uint32_t id = 1; id < db.clip_sources.size(); ++id) add(clip_listed, Kind::Clip, id);
+    }
     results_.resize(pieces_.size());
 }
 

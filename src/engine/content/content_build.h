@@ -22,10 +22,18 @@ public:
         uint32_t id;  ///< ArtId or ClipId
     };
 
+    /// Which pieces a build lists.
+    enum class Part : uint8_t {
+        Everything,
+        FirstScene,       ///< the first scene's sounds and art (the rest may not be read yet)
+        AfterFirstScene,  ///< everything else
+    };
+
     /// Lists the pieces of `db`: first the sounds and art the first scene uses (so the boot
     /// screen can show early), then music (the longest pieces), art, and the other sounds.
     /// Pictures over `max_picture_pixels` (0: no limit) are built at a lower density that fits.
-    ContentBuild(const ContentDb& db, float world_pixels_per_unit, float ui_scale, double max_picture_pixels = 0);
+    ContentBuild(const ContentDb& db, float world_pixels_per_unit, float ui_scale, double max_picture_pixels = 0,
+                 Part part = Part::Everything);
     ContentBuild(const ContentBuild&) = delete;
     ContentBuild& operator=(const ContentBuild&) = delete;
 

@@ -462,8 +462,11 @@ bool ContentFiles::list(const std::string& dir) {
     for (std::string& f : files_under(r / "music")) clips.push_back(std::move(f));
     templates = files_under(r / "templates");
     template_names.clear();
+    // "group/Name" from ".../templates/group/Name.json" (plain string work: asking the file
+    // system for relative paths costs a slow phone tens of milliseconds for 200 files).
+    const size_t prefix = (r / "templates").string().size() + 1;
     for (const std::string& f : templates)
-        template_names.push_back(fs::relative(f, r / "templates").replace_extension("").generic_string());
+        template_names.push_back(fs::path(f.substr(prefix)).replace_extension("").generic_string());
     scenes = files_under(r / "scenes");
     art_refused.assign(art.size() + 1, false);
     clip_refused.assign(clips.size() + 1, false);
