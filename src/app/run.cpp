@@ -16,6 +16,7 @@
 #include "app/session.h"
 #include "engine/api.h"
 #include "engine/content/build_runner.h"
+#include "engine/content/content_load.h"
 #include "engine/core/log.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/frame_loop.h"
@@ -126,12 +127,21 @@ struct Run {
     std::unique_ptr<Platform> platform;
     ContentDb db;
     std::string content_dir;
+    /// The files still to read behind the boot screen (the page's first frame waits for
+    /// nothing else), until they are all read; problems found there end the run.
+    std::unique_ptr<ContentLoad> loading;
+    std::vector<ContentError> load_errors;
     // Pictures and sounds built behind the boot screen (after db and platform: the workers
     // read the one and deliver to the other, so they must stop first).
     bool build_content = false;
     std::unique_ptr<ContentBuild> build;
     std::unique_ptr<BuildRunner> runner;
     std::vector<std::string> build_errors;
+    /// The build holds only the boot scene's pieces; the rest are listed once their files are read.
+    bool build_rest_later = false;
+    float build_ppu = 0, build_ui_scale = 1;
+    double build_pixel_limit = 0;
+    unsigned build_workers = 0;
     double first_frame_ms = -1;
     bool content_broken = false;  ///< a piece could not be built: the run ends with code 1
     std::string settings_path;
@@ -171,6 +181,13 @@ struct Run {
     void deliver(size_t piece);
     /// Prints the problems found while building, once; true when there were any.
     bool build_failed();
+    /// Reads files for this frame's share of time, or (`all`) every file left.
+    void read_files(bool all);
+    /// Prints the problems found reading files behind the boot screen; true when there were any.
+    bool reading_failed();
+    /// Builds pictures and sounds: a slice this frame, or (`all`) everything left now.
+    void build_pieces(bool all);
+    bool pieces_done() const { return runner->done() && !build_rest_later; }
     /// The run's own figures for the report: start-up time and memory.
     nlohmann::json figures() const { return {{"first_frame_ms", first_frame_ms}, {"peak_rss_mb", peak_rss_mb()}}; }
 
@@ -207,6 +224,43 @@ void Run::deliver(size_t i) {
     } else {
         platform->audio().load_clip(p.id, db.clips[p.id]);
         db.clips[p.id].samples = {};
+    }
+}
+
+void Run::read_files(bool all) {
+    if (!loading) return;
+    // About a third of a 60 Hz frame; a big file may take longer, once.
+    constexpr double kReadingPerFrame = 0.006;
+    const double until = platform->now_seconds() + kReadingPerFrame;
+    while (loading->next(load_errors)) {
+        // A problem ends the run; the rest is read at once so every problem is listed.
+        if (!all && !loading->failed() && platform->now_seconds() >= until) return;
+    }
+    loading.reset();
+    db.finish_reading = nullptr;
+}
+
+bool Run::reading_failed() {
+    if (load_errors.empty()) return false;
+    for (auto& e : load_errors) std::fprintf(stderr, "%s\n", e.what());
+    std::fprintf(stderr, "novaline: the content in %s has %zu problem%s; run --check-content for the list\n", content_dir.c_str(),
+                 load_errors.size(), load_errors.size() == 1 ? "" : "s");
+    return true;
+}
+
+void Run::build_pieces(bool all) {
+    auto to_platform = [this](size_t i) { deliver(i); };
+    for (;;) {
+        if (all) runner->finish(to_platform);
+        else if (!runner->collect(to_platform)) return;
+        if (!build_rest_later || (loading && !loading->sources_read())) return;
+        // The boot scene's pieces are in, and every art and sound file is read: the rest.
+        runner.reset();
+        build = std::make_unique<ContentBuild>(db, build_ppu, build_ui_scale, build_pixel_limit,
+                                               ContentBuild::Part::AfterFirstScene);
+        runner = std::make_unique<BuildRunner>(*build, build_workers);
+        build_rest_later = false;
+        if (!all) return;
     }
 }
 
@@ -282,10 +336,16 @@ bool Run::begin(int& code) {
     }
 
     // Content loads with sizes only; its pictures and sounds are built afterwards, behind the
-    // boot screen (headless runs without a screenshot need none of them).
+    // boot screen (headless runs without a screenshot need none of them). On a page only what
+    // the boot scene needs is read before its first frame; the rest is read behind it.
     std::string dir = content_dir = o.content_dir.empty() ? default_content_dir() : o.content_dir;
     std::vector<ContentError> errors;
-    db = load_content(dir, registry(), LoadOptions{}, errors);
+    const bool read_behind = frames_driven_by_page() && !o.headless && o.level == 0 && o.ship == 0 && !replaying;
+    loading = std::make_unique<ContentLoad>(db, dir, registry(), LoadOptions{}, errors);
+    if (read_behind) loading->first_scene(errors);
+    else loading->rest(errors);
+    if (loading->done()) loading.reset();
+    else db.finish_reading = [this] { read_files(true); };
     if (!errors.empty()) {
         for (auto& e : errors) std::fprintf(stderr, "%s\n", e.what());
         std::fprintf(stderr, "novaline: the content in %s has %zu problem%s; run --check-content for the list\n", dir.c_str(),
@@ -294,13 +354,19 @@ bool Run::begin(int& code) {
     }
     build_content = !o.headless || !o.screenshot.empty();
     const float density = platform->art_density();
-    build = std::make_unique<ContentBuild>(db, density * kLogicalHeight / 18.0f, density, platform->picture_pixel_limit());
-    runner = std::make_unique<BuildRunner>(*build, build_content && !o.headless ? BuildRunner::default_workers() : 0);
+    build_ppu = density * kLogicalHeight / 18.0f;
+    build_ui_scale = density;
+    build_pixel_limit = platform->picture_pixel_limit();
+    build_workers = build_content && !o.headless ? BuildRunner::default_workers() : 0;
+    build_rest_later = loading != nullptr;
+    build = std::make_unique<ContentBuild>(db, build_ppu, build_ui_scale, build_pixel_limit,
+                                           loading ? ContentBuild::Part::FirstScene : ContentBuild::Part::Everything);
+    runner = std::make_unique<BuildRunner>(*build, build_workers);
     if (build_content) {
         // A screenshot shows everything; a window waits only for the sounds the boot scene
         // plays as it loads.
         auto to_platform = [this](size_t i) { deliver(i); };
-        if (o.headless) runner->finish(to_platform);
+        if (o.headless) build_pieces(true);
         else runner->finish_first(build->first_scene_sounds(), to_platform);
         if (build_failed()) return false;
     }
@@ -406,13 +472,20 @@ bool Run::frame() {
     for (auto& m : engine.messages()) log(LogLevel::Warning, m);
     engine.messages().clear();
     storage->after_frame();
-    if (build_content && !runner->done()) {
-        // Past the boot scene nothing may be missing.
-        auto to_platform = [this](size_t i) { deliver(i); };
-        // The boot screen's first frame shows what is built already (its title and sounds)
-        // and builds nothing more: a large picture takes a slow phone a tenth of a second.
-        if (engine.active_scene() != db.first_scene) runner->finish(to_platform);
-        else if (frame_number > 0) runner->collect(to_platform);
+    // The boot screen's first frame shows what is read and built already (its title and
+    // sounds) and does nothing more: a large file or picture takes a slow phone a tenth of a
+    // second. Past the boot scene nothing may be missing.
+    const bool past_boot = engine.active_scene() != db.first_scene;
+    if (loading && (frame_number > 0 || past_boot)) read_files(past_boot);
+    if (reading_failed()) {
+        begin_replays();
+        record_frame(dt, screen);
+        content_broken = true;
+        return false;
+    }
+    if (build_content && !pieces_done()) {
+        if (past_boot) build_pieces(true);
+        else if (frame_number > 0) build_pieces(false);
         if (build_failed()) {
             begin_replays();
             record_frame(dt, screen);
