@@ -42,6 +42,12 @@ Mixer::Mixer(int device_rate)
     : step_(double(kAudioRate) / double(std::max(1, device_rate))), compressor_(0.14f, 3.0f, device_rate),
       limiter_(0.7f, 0.25f, device_rate) {}
 
+void Mixer::set_device_rate(int device_rate) {
+    step_ = double(kAudioRate) / double(std::max(1, device_rate));
+    compressor_ = Compressor(0.14f, 3.0f, device_rate);
+    limiter_ = Limiter(0.7f, 0.25f, device_rate);
+}
+
 void Mixer::load_clip(ClipId id, const Clip& clip) {
     if (id == 0) return;
     if (clips_.size() <= id) clips_.resize(id + 1);

@@ -43,6 +43,8 @@ public:
     static constexpr size_t kVoices = 32;
 
     explicit Mixer(int device_rate = kAudioRate);
+    /// The rate of a device opened after the mixer was made; before anything is mixed.
+    void set_device_rate(int device_rate);
     void load_clip(ClipId id, const Clip& clip);
     /// Restarts `source` with `clip`; when every voice is busy the oldest one-shot makes room
     /// (loops are never cut off for a new sound).

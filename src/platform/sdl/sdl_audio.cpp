@@ -10,9 +10,10 @@ constexpr int kBufferFrames = 1024;
 }  // namespace
 
 struct SdlAudio::Impl {
+    bool to_open = false;
     bool subsystem = false;
     SDL_AudioDeviceID device = 0;
-    std::unique_ptr<Mixer> mixer;
+    std::unique_ptr<Mixer> mixer = std::make_unique<Mixer>();
 
     static void fill(void* self, Uint8* stream, int bytes) {
         auto* m = static_cast<Impl*>(self);
@@ -21,17 +22,27 @@ struct SdlAudio::Impl {
 
     /// Runs `f` on the mixer with the device's callback held off.
     template <class F> void locked(F&& f) {
-        if (!device) return;
+        if (!device) {
+            if (to_open) f(*mixer);  // nothing mixes yet
+            return;
+        }
         SDL_LockAudioDevice(device);
         f(*mixer);
         SDL_UnlockAudioDevice(device);
     }
 };
 
-SdlAudio::SdlAudio(bool enabled) : impl_(std::make_unique<Impl>()) {
-    if (!enabled) return;
+SdlAudio::SdlAudio(bool enabled, bool open_later) : impl_(std::make_unique<Impl>()) {
+    impl_->to_open = enabled;
+    if (!open_later) open();
+}
+
+void SdlAudio::open() {
+    if (!impl_->to_open) return;
+    impl_->to_open = false;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "audio: no sound device (%s); running silently\n", SDL_GetError());
+        impl_->mixer = std::make_unique<Mixer>();  // lets go of the clips taken so far
         return;
     }
     impl_->subsystem = true;
@@ -46,9 +57,10 @@ SdlAudio::SdlAudio(bool enabled) : impl_(std::make_unique<Impl>()) {
     impl_->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (!impl_->device) {
         std::fprintf(stderr, "audio: cannot open the sound device (%s); running silently\n", SDL_GetError());
+        impl_->mixer = std::make_unique<Mixer>();
         return;
     }
-    impl_->mixer = std::make_unique<Mixer>(have.freq);
+    impl_->mixer->set_device_rate(have.freq);
     SDL_PauseAudioDevice(impl_->device, 0);
 }
 

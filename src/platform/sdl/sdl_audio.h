@@ -10,13 +10,17 @@ namespace engine {
 /// so the game runs the same.
 class SdlAudio : public AudioService {
 public:
-    explicit SdlAudio(bool enabled);
+    /// Opens the sound device at once, or (`open_later`) when `open` is called; until then
+    /// sounds are taken and started as usual and are heard from the moment it opens.
+    explicit SdlAudio(bool enabled, bool open_later = false);
     ~SdlAudio() override;
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
 
     /// True when a device is open and sounds are really heard.
     bool active() const;
+    /// Opens the device if it is still to be opened (once; a failure runs silently).
+    void open();
 
     void load_clip(ClipId id, const Clip& clip) override;
     /// Restarts `source`; when every voice is busy the oldest one-shot sound makes room

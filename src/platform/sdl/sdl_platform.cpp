@@ -340,7 +340,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
     if (!m.font.open(options.font_path, error)) return nullptr;
     m.text = std::make_unique<sdl::TextCache>(m.renderer, m.font, kTextCacheEntries);
     m.image_lib = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
-    m.audio = std::make_unique<SdlAudio>(options.audio);
+    m.audio = std::make_unique<SdlAudio>(options.audio, options.audio_after_first_frame);
     m.pads = std::make_unique<sdl::Controllers>();
     return p;
 }
@@ -360,6 +360,7 @@ void SdlPlatform::upload_art(ArtId id, const Art& a) {
 
 void SdlPlatform::poll(std::vector<InputEvent>& out) {
     Impl& m = *impl_;
+    if (m.have_frame) m.audio->open();  // does nothing once open
     using K = InputEvent::Kind;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {

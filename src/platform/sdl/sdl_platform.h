@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include "engine/services/platform.h"
+#include "platform/sdl/frame_loop.h"
 #include "platform/sdl/sdl_text.h"
 
 namespace engine {
@@ -16,6 +17,9 @@ struct SdlOptions {
     int window_height = 960;
     std::string font_path = kDefaultFontPath;
     bool audio = true;
+    /// Opens the sound device only once the first frame is on screen (where opening it would
+    /// hold the first frame up; a page's sound waits for a tap anyway).
+    bool audio_after_first_frame = frames_driven_by_page();
 };
 
 /// The SDL backend: a resizable window at the real pixel resolution of the screen (sharp on
