@@ -83,6 +83,24 @@ TEST(ContentBuild, TheFirstSceneComesFirstAndIsWaitedForAlone) {
     EXPECT_FALSE(db.clips[build.piece(0).id].samples.empty());
 }
 
+TEST(ContentBuild, TheFirstScenePartAndTheRestTogetherAreEveryPieceOnce) {
+    ContentDb db = load(app::default_content_dir(), LoadOptions{});
+    using Part = ContentBuild::Part;
+    ContentBuild all(db, 1, 1), first(db, 1, 1, 0, Part::FirstScene), rest(db, 1, 1, 0, Part::AfterFirstScene);
+    auto key = [](const ContentBuild::Piece& p) { return std::pair{int(p.kind), p.id}; };
+    std::vector<std::pair<int, uint32_t>> everything, parts;
+    for (size_t i = 0; i < all.size(); ++i) everything.push_back(key(all.piece(i)));
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(key(first.piece(i)), everything[i]) << "the first scene's pieces, in the same order";
+        parts.push_back(key(first.piece(i)));
+    }
+    EXPECT_EQ(first.first_scene_sounds(), all.first_scene_sounds());
+    EXPECT_EQ(rest.first_scene_sounds(), 0u);
+    for (size_t i = 0; i < rest.size(); ++i) parts.push_back(key(rest.piece(i)));
+    EXPECT_GT(first.size(), 1u);
+    EXPECT_EQ(parts, everything);
+}
+
 TEST(ContentBuild, AProblemIsReportedWithItsFileAndTheRestStillBuilds) {
     testing_support::TempContent content({
         {"config.json", {{"first_scene", "S"}, {"layers", {"default"}}}},

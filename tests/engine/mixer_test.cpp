@@ -65,6 +65,21 @@ TEST(Mixer, ANewSoundTakesTheOldestOneShotButNeverALoop) {
     EXPECT_EQ(m.playing(), 1u);
 }
 
+TEST(Mixer, AMixerToldItsDeviceRateLateMixesAsOneMadeForIt) {
+    // The sound device may open after clips are taken and a sound has started.
+    Mixer early, made(48000);
+    early.load_clip(1, tone("t", 0.9f));
+    early.play(1, 1, 1, false);
+    early.set_device_rate(48000);
+    made.load_clip(1, tone("t", 0.9f));
+    made.play(1, 1, 1, false);
+    std::vector<int16_t> a(2 * 4800), b(2 * 4800);
+    early.mix(a.data(), 4800);
+    made.mix(b.data(), 4800);
+    EXPECT_TRUE(a == b);
+    EXPECT_GT(peak(a), 1000);
+}
+
 TEST(Mixer, BusGainsScaleMusicAndEffectsApartAndAPausedSourceIsSilent) {
     struct Case { float music, effects; bool loop, paused; float expect; };
     const Case cases[] = {
