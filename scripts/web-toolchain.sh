@@ -149,6 +149,12 @@ build() {
         -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include"
       ;;
     libsdl2)
+      # SDL's GLES2 renderer compiles every shader it might ever use as it starts, a tenth of
+      # a second on a slow phone before the first frame can show. It compiles each one when
+      # first drawn with anyway, so the eager pass is left out.
+      gles2="$src/src/render/opengles2/SDL_render_gles2.c"
+      sed -i 's|for (shader = 0; shader < GLES2_SHADER_FRAGMENT_TEXTURE_EXTERNAL_OES; ++shader) {|for (shader = 0; shader < 0 /* each is compiled when first used */; ++shader) {|' "$gles2"
+      grep -q 'shader < 0 /\* each is compiled when first used' "$gles2" || { echo "web: SDL's renderer could not be patched ($gles2)" >&2; exit 1; }
       cmake_lib sdl2 "$src" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
       ;;
     libsdl2-mixer)

@@ -292,6 +292,9 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
         w = std::max(1, int(w * fit));
         h = std::max(1, int(h * fit));
     }
+    // Sprites and text are drawn in order, never depth-tested: a depth buffer the size of a
+    // phone's screen would only cost memory and start-up time.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     m.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!m.window) {
