@@ -24,6 +24,9 @@ set_target_properties(novaline_web PROPERTIES OUTPUT_NAME novaline SUFFIX ".js"
 target_link_options(novaline_web PRIVATE ${NOVALINE_WEB_COMMON_LINK}
   -sENVIRONMENT=web
   -sEXIT_RUNTIME=0
+  # WebGL extensions stay off unless asked for: SDL's 2D renderer uses none, and turning on
+  # every one the browser has costs a slow phone tens of milliseconds before the first frame.
+  -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
   -lidbfs.js
   -sEXPORTED_FUNCTIONS=['_main','_novaline_probe']
   -sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','ENV','ccall','addRunDependency','removeRunDependency']
