@@ -233,8 +233,9 @@ void Run::read_files(bool all) {
     constexpr double kReadingPerFrame = 0.006;
     const double until = platform->now_seconds() + kReadingPerFrame;
     while (loading->next(load_errors)) {
-        // A problem ends the run; the rest is read at once so every problem is listed.
-        if (!all && !loading->failed() && platform->now_seconds() >= until) return;
+        // A problem ends the run; the rest is read at once so every problem is listed. The
+        // boot scene's own art is read whole, before any of it is built.
+        if (!all && !loading->failed() && loading->first_scene_read() && platform->now_seconds() >= until) return;
     }
     loading.reset();
     db.finish_reading = nullptr;

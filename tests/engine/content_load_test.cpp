@@ -38,9 +38,13 @@ TEST(ContentLoad, FirstSceneFirstThenTheRestGivesTheSameContentAsOneRead) {
     EXPECT_EQ(db.scene("Menu"), nullptr);
     EXPECT_FALSE(db.get(db.template_id("menus/Pausemenu"))->nodes.empty());
     EXPECT_TRUE(db.get(db.template_id("player/Ship1"))->nodes.empty());
+    EXPECT_FALSE(load.sources_read());
+    // Its art comes next, before any other file.
+    EXPECT_TRUE(db.art_sources[db.art.find("background_menu")].def.is_null());
+    EXPECT_FALSE(load.first_scene_read());
+    while (!load.first_scene_read()) ASSERT_TRUE(load.next(errors));
     EXPECT_FALSE(db.art_sources[db.art.find("background_menu")].def.is_null());
     EXPECT_TRUE(db.art_sources[db.art.find("background")].def.is_null());
-    EXPECT_FALSE(load.sources_read());
 
     size_t steps = 0;
     while (load.next(errors)) ++steps;
@@ -73,7 +77,7 @@ TEST(ContentLoad, AProblemIsFoundWhenItsFileIsReadAndNamedWithFileAndPointer) {
     struct Case {
         const char* what;
         std::map<std::string, json> files;
-        bool in_first_scene;  // found before the first scene plays
+        bool in_first_scene;  // found before the first scene plays (its art: before anything else is read)
         const char* file;
         const char* pointer;
         const char* message;
@@ -104,6 +108,7 @@ TEST(ContentLoad, AProblemIsFoundWhenItsFileIsReadAndNamedWithFileAndPointer) {
         std::vector<ContentError> errors;
         ContentLoad load(db, content.dir(), app::registry(), LoadOptions{}, errors);
         load.first_scene(errors);
+        while (errors.empty() && !load.first_scene_read()) load.next(errors);
         EXPECT_EQ(!errors.empty(), c.in_first_scene);
         if (!c.in_first_scene) load.rest(errors);
         ASSERT_EQ(errors.size(), 1u);

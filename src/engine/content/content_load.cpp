@@ -113,8 +113,10 @@ void ContentLoad::first_scene(std::vector<ContentError>& errors) {
         read_template_once(index, errors);
         refs_of(*db_.templates[index], templates, art, clips);
     }
-    for (ArtId id : art) read_art_once(id, errors);
     for (ClipId id : clips) read_clip_once(id, errors);
+    first_scene_art_ = std::move(art);
+    stage_ = Stage::FirstSceneArt;
+    at_ = 0;
     // Only what has been read has start spawns; a cycle through the first scene's templates
     // stays among them.
     if (!failed())
@@ -127,6 +129,21 @@ void ContentLoad::first_scene(std::vector<ContentError>& errors) {
 bool ContentLoad::next(std::vector<ContentError>& errors) {
     for (;;) {
         switch (stage_) {
+        case Stage::FirstSceneArt: {
+            bool read = false;
+            while (!read && at_ < first_scene_art_.size()) {
+                ArtId id = first_scene_art_[at_++];
+                read = id != 0 && id < art_read_.size() && !art_read_[id];
+                if (read) read_art_once(id, errors);
+            }
+            // Past the last one at once, so the first scene counts as read as soon as it is.
+            if (at_ >= first_scene_art_.size()) {
+                stage_ = Stage::Config;
+                at_ = 0;
+            }
+            if (read) return true;
+            break;
+        }
         case Stage::Config:
             stage_ = Stage::Art;
             if (!config_read_) {
