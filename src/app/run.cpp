@@ -365,10 +365,11 @@ bool Run::begin(int& code) {
     runner = std::make_unique<BuildRunner>(*build, build_workers);
     if (build_content) {
         // A screenshot shows everything; a window waits only for the sounds the boot scene
-        // plays as it loads.
+        // plays as it loads. A page waits for none: its sound device opens after the first
+        // frame, and the boot sound, built in the frame after it, starts as it arrives.
         auto to_platform = [this](size_t i) { deliver(i); };
         if (o.headless) build_pieces(true);
-        else runner->finish_first(build->first_scene_sounds(), to_platform);
+        else if (!frames_driven_by_page()) runner->finish_first(build->first_scene_sounds(), to_platform);
         if (build_failed()) return false;
     }
 

@@ -80,6 +80,32 @@ TEST(Mixer, AMixerToldItsDeviceRateLateMixesAsOneMadeForIt) {
     EXPECT_GT(peak(a), 1000);
 }
 
+TEST(Mixer, ASoundAskedForBeforeItsClipArrivesStartsWithItUntilTheMixHasBegun) {
+    struct Case {
+        const char* what;
+        bool stopped_first, mixed_first;
+        bool heard;
+    };
+    const Case cases[] = {
+        {"waited for", false, false, true},
+        {"stopped while waiting", true, false, false},
+        {"asked for once mixing runs: silence, as always", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Mixer m;
+        std::vector<int16_t> out(2 * 512);
+        if (c.mixed_first) m.mix(out.data(), 512);
+        m.play(7, 1, 1, false);
+        if (c.stopped_first) m.stop(7);
+        EXPECT_EQ(m.playing(), 0u);
+        m.load_clip(1, tone("late", 0.5f));
+        EXPECT_EQ(m.playing(), c.heard ? 1u : 0u);
+        m.mix(out.data(), 512);
+        EXPECT_EQ(peak(out) > 1000, c.heard);
+    }
+}
+
 TEST(Mixer, BusGainsScaleMusicAndEffectsApartAndAPausedSourceIsSilent) {
     struct Case { float music, effects; bool loop, paused; float expect; };
     const Case cases[] = {

@@ -54,6 +54,18 @@ void Mixer::load_clip(ClipId id, const Clip& clip) {
     for (Voice& v : voices_)
         if (v.live && v.clip == id) v.live = false;  // nothing plays on from a replaced clip
     clips_[id] = clip.samples;
+    if (clip.samples.empty() || waiting_.empty()) return;
+    std::vector<Waiting> due;
+    std::erase_if(waiting_, [&](const Waiting& w) {
+        if (w.clip != id) return false;
+        due.push_back(w);
+        return true;
+    });
+    for (const Waiting& w : due) start(w.source, w.clip, w.volume, w.loop, w.paused);
+}
+
+void Mixer::forget_waiting(uint64_t source) {
+    std::erase_if(waiting_, [&](const Waiting& w) { return w.source == source; });
 }
 
 Mixer::Voice* Mixer::find(uint64_t source) {
@@ -64,7 +76,16 @@ Mixer::Voice* Mixer::find(uint64_t source) {
 
 void Mixer::play(uint64_t source, ClipId clip, float volume, bool loop) {
     if (Voice* old = find(source)) old->live = false;
-    if (clip == 0 || clip >= clips_.size() || clips_[clip].empty()) return;
+    forget_waiting(source);
+    if (clip == 0) return;
+    if (clip >= clips_.size() || clips_[clip].empty()) {
+        if (!mixed_) waiting_.push_back({source, clip, volume, loop, false});
+        return;
+    }
+    start(source, clip, volume, loop, false);
+}
+
+void Mixer::start(uint64_t source, ClipId clip, float volume, bool loop, bool paused) {
     Voice* slot = nullptr;
     for (Voice& v : voices_)
         if (!v.live) { slot = &v; break; }
@@ -72,15 +93,18 @@ void Mixer::play(uint64_t source, ClipId clip, float volume, bool loop) {
         for (Voice& v : voices_)
             if (!v.loop && (!slot || v.started < slot->started)) slot = &v;
     if (!slot) return;  // every voice holds a loop: the new sound is the one dropped
-    *slot = Voice{true, source, next_start_++, clip, 0.0, std::clamp(volume, 0.0f, 1.0f), loop, false};
+    *slot = Voice{true, source, next_start_++, clip, 0.0, std::clamp(volume, 0.0f, 1.0f), loop, paused};
 }
 
 void Mixer::stop(uint64_t source) {
     if (Voice* v = find(source)) v->live = false;
+    forget_waiting(source);
 }
 
 void Mixer::set_paused(uint64_t source, bool paused) {
     if (Voice* v = find(source)) v->paused = paused;
+    for (Waiting& w : waiting_)
+        if (w.source == source) w.paused = paused;
 }
 
 size_t Mixer::playing() const {
@@ -90,6 +114,7 @@ size_t Mixer::playing() const {
 }
 
 void Mixer::mix(int16_t* out, size_t frames) {
+    mixed_ = true;
     buffer_.assign(frames * 2, 0.0f);
     for (Voice& v : voices_) {
         if (!v.live || v.paused) continue;

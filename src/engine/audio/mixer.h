@@ -45,9 +45,12 @@ public:
     explicit Mixer(int device_rate = kAudioRate);
     /// The rate of a device opened after the mixer was made; before anything is mixed.
     void set_device_rate(int device_rate);
+    /// Takes a clip; sounds asked for before it arrived (see `play`) start now.
     void load_clip(ClipId id, const Clip& clip);
     /// Restarts `source` with `clip`; when every voice is busy the oldest one-shot makes room
-    /// (loops are never cut off for a new sound).
+    /// (loops are never cut off for a new sound). Before anything has been mixed, a clip that
+    /// has not arrived yet is waited for: the sound starts when it does (a device opened after
+    /// the first frame still plays what the first scene asked for).
     void play(uint64_t source, ClipId clip, float volume, bool loop);
     void stop(uint64_t source);
     void set_paused(uint64_t source, bool paused);
@@ -67,6 +70,17 @@ private:
         bool loop = false, paused = false;
     };
     Voice* find(uint64_t source);
+    void start(uint64_t source, ClipId clip, float volume, bool loop, bool paused);
+    void forget_waiting(uint64_t source);
+
+    struct Waiting {
+        uint64_t source;
+        ClipId clip;
+        float volume;
+        bool loop, paused;
+    };
+    std::vector<Waiting> waiting_;  ///< sounds asked for before their clip arrived
+    bool mixed_ = false;            ///< mix() has run: from now on a missing clip is silence
 
     double step_;  // clip samples per device frame
     std::vector<std::vector<int16_t>> clips_;  // kept as synthesised: music is most of the memory
