@@ -474,9 +474,9 @@ bool Run::frame() {
     for (auto& m : engine.messages()) log(LogLevel::Warning, m);
     engine.messages().clear();
     storage->after_frame();
-    // The boot screen's first frame shows what is read and built already (its title and
-    // sounds) and does nothing more: a large file or picture takes a slow phone a tenth of a
-    // second. Past the boot scene nothing may be missing.
+    // The boot screen's first frame shows what is read and built already (its title; on the
+    // desktop its sounds too) and does nothing more: a large file or picture takes a slow
+    // phone a tenth of a second. Past the boot scene nothing may be missing.
     const bool past_boot = engine.active_scene() != db.first_scene;
     if (loading && (frame_number > 0 || past_boot)) read_files(past_boot);
     if (reading_failed()) {

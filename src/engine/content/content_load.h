@@ -9,7 +9,7 @@ namespace engine {
 /// first scene before the rest is read. Every file is checked in full as it is read, and each
 /// problem is reported with its file and JSON pointer, whatever the order.
 ///
-/// Read straight through (`rest`), files come in the order load_content has always used:
+/// Read straight through (`rest`), files come in the order load_content uses:
 /// config, art, sounds, music, templates, scenes, then the checks across files. `first_scene`
 /// reads ahead of that what the first scene needs to start; `next` then reads its art first
 /// (nothing draws a picture before it is built, and none is built before its file is read),
