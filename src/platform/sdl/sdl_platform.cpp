@@ -343,8 +343,8 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
     if (!m.font.open(options.font_path, error)) return nullptr;
     m.text = std::make_unique<sdl::TextCache>(m.renderer, m.font, kTextCacheEntries);
     m.image_lib = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
-    m.audio = std::make_unique<SdlAudio>(options.audio, options.audio_after_first_frame);
-    m.pads = std::make_unique<sdl::Controllers>();
+    m.audio = std::make_unique<SdlAudio>(options.audio, options.devices_after_first_frame);
+    if (!options.devices_after_first_frame) m.pads = std::make_unique<sdl::Controllers>();
     return p;
 }
 
@@ -363,7 +363,11 @@ void SdlPlatform::upload_art(ArtId id, const Art& a) {
 
 void SdlPlatform::poll(std::vector<InputEvent>& out) {
     Impl& m = *impl_;
-    if (m.have_frame) m.audio->open();  // does nothing once open
+    if (m.have_frame && !m.pads) {
+        // The first frame is on screen: the devices it did not wait for.
+        m.audio->open();
+        m.pads = std::make_unique<sdl::Controllers>();
+    }
     using K = InputEvent::Kind;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -410,7 +414,7 @@ void SdlPlatform::poll(std::vector<InputEvent>& out) {
             case SDL_APP_DIDENTERFOREGROUND: m.focus_changed(true, out); break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: sdl::translate_key(e.key, out); break;
-            default: m.pads->translate(e, out); break;
+            default: if (m.pads) m.pads->translate(e, out); break;
         }
     }
 }
@@ -420,7 +424,9 @@ void SdlPlatform::set_fullscreen(bool on) {
         std::fprintf(stderr, "video: cannot %s full screen: %s\n", on ? "enter" : "leave", SDL_GetError());
 }
 
-void SdlPlatform::vibrate(float strength, float seconds) { impl_->pads->vibrate(strength, seconds); }
+void SdlPlatform::vibrate(float strength, float seconds) {
+    if (impl_->pads) impl_->pads->vibrate(strength, seconds);
+}
 
 void SdlPlatform::present(const DrawList& list) {
     Impl& m = *impl_;

@@ -17,9 +17,9 @@ struct SdlOptions {
     int window_height = 960;
     std::string font_path = kDefaultFontPath;
     bool audio = true;
-    /// Opens the sound device only once the first frame is on screen (where opening it would
-    /// hold the first frame up; a page's sound waits for a tap anyway).
-    bool audio_after_first_frame = frames_driven_by_page();
+    /// Opens the sound device and starts the game controllers only once the first frame is on
+    /// screen (where they would hold the first frame up; a page's sound waits for a tap anyway).
+    bool devices_after_first_frame = frames_driven_by_page();
 };
 
 /// The SDL backend: a resizable window at the real pixel resolution of the screen (sharp on
