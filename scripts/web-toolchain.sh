@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds what the WebAssembly build links against: SDL2, SDL2_mixer, SDL2_ttf, SDL2_image,
+# Builds what the WebAssembly build links against: SDL2, SDL2_ttf, SDL2_image,
 # freetype, libpng and zlib, cross-compiled with Debian's emscripten from Debian's own source
 # packages into a static prefix (default build-web/prefix). Each library is built once; a
 # finished one leaves a stamp and is skipped next time.
@@ -157,13 +157,6 @@ build() {
       grep -q 'shader < 0 /\* each is compiled when first used' "$gles2" || { echo "web: SDL's renderer could not be patched ($gles2)" >&2; exit 1; }
       cmake_lib sdl2 "$src" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
       ;;
-    libsdl2-mixer)
-      # Sounds are synthesised at start and handed over as raw samples: no codecs needed.
-      cmake_lib sdl2_mixer "$src" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_CMD=OFF \
-        -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_MP3=OFF \
-        -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVE=ON -DSDL2MIXER_INSTALL=ON
-      write_pc SDL2_mixer 2 sdl2 -lSDL2_mixer
-      ;;
     libsdl2-ttf)
       cmake_lib sdl2_ttf "$src" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_HARFBUZZ=OFF \
         -DSDL2TTF_INSTALL=ON -DFREETYPE_LIBRARY="$prefix/lib/libfreetype.a" \
@@ -184,7 +177,7 @@ build() {
   touch "$(stamp "$name")"
 }
 
-for lib in zlib libpng1.6 freetype libsdl2 libsdl2-mixer libsdl2-ttf libsdl2-image; do build "$lib"; done
+for lib in zlib libpng1.6 freetype libsdl2 libsdl2-ttf libsdl2-image; do build "$lib"; done
 
 # nlohmann-json is headers only: the host's copy serves.
 if [ ! -f "$(stamp nlohmann-json)" ]; then
