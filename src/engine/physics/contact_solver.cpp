@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <cstddef>
+#include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -21,10 +26,6 @@ static_assert(kGridW <= 256 && kGridH <= 256, "cell coordinates are stored in by
 // Up to this many queriers (the ship against every enemy bullet), a straight scan of the other
 // layer is cheaper than building its grid.
 constexpr size_t kScanMaxQueriers = 4;
-
-// 1 for boxes, 0 for circles, indexed by ColliderShape::Kind.
-static_assert(int(ColliderShape::Kind::Box) == 0 && int(ColliderShape::Kind::Circle) == 1);
-constexpr float kBoxWeight[2] = {1.0f, 0.0f};
 
 float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 
@@ -104,7 +105,7 @@ inline ContactSolver::CellRange ContactSolver::cells_of(const Bounds& b) {
 void ContactSolver::build_grid(int layer) {
     Grid& g = grids_[layer];
     g.built = true;
-    const std::vector<Item>& items = items_[layer];
+    const std::span<const Item> items = items_[layer].view();
     ranges_.resize(items.size());
 
     // Counting sort into cells. Nearly every bullet covers one to four cells, and looping over
@@ -158,17 +159,26 @@ void ContactSolver::build_grid(int layer) {
     }
 }
 
-void ContactSolver::test_pair(const ContactProxy& a, const ContactProxy& b) {
-    if (a.key == b.key || !overlaps(a, b)) return;
-    pairs_.emplace_back(std::min(a.key, b.key), std::max(a.key, b.key));
+void ContactSolver::test_candidates(const ContactProxy& q, size_t count, std::span<const ContactProxy> proxies) {
+    // Every candidate is written and the end advances only for a real overlap, so the
+    // narrow phase has no branch on its outcome. Room is made first; it is kept across frames.
+    size_t end = pairs_.size();
+    pairs_.resize(end + count);
+    Pair* out = pairs_.data();
+    const uint32_t* candidates = candidates_.data();
+    for (size_t m = 0; m < count; ++m) {
+        const ContactProxy& b = proxies[candidates[m]];
+        out[end] = {std::min(q.key, b.key), std::max(q.key, b.key)};
+        end += (q.key != b.key) & overlaps(q, b);
+    }
+    pairs_.resize(end);
 }
 
 void ContactSolver::query_grid(const Item& q, uint32_t q_index, int layer, bool same_layer,
                                std::span<const ContactProxy> proxies) {
     const Grid& g = grids_[layer];
-    const Item* items = items_[layer].data();
+    const Item* items = items_[layer].items.get();
     const CellRange r = cells_of(q.bounds);
-    const ContactProxy& qp = proxies[q.proxy];
     // Cells along a row are adjacent in the grid, so each row of the query is one run of
     // entries. An item spanning several cells is met once per shared cell; the stamp skips
     // repeats. The filter is branch-free: every entry is written, the count advances by 0 or 1.
@@ -184,17 +194,41 @@ void ContactSolver::query_grid(const Item& q, uint32_t q_index, int layer, bool 
             stamp_[j] = s;
             // Within one layer every pair is seen from both sides; keep the one with q first.
             const bool ordered = !same_layer | (j > q_index);
-            candidates_[n] = j;
+            candidates_[n] = items[j].proxy;
             n += fresh & ordered & bounds_meet(q.bounds, items[j].bounds);
         }
     }
-    for (size_t m = 0; m < n; ++m) test_pair(qp, proxies[items[candidates_[m]].proxy]);
+    test_candidates(proxies[q.proxy], n, proxies);
 }
 
-void ContactSolver::scan_layer(const Item& q, int layer, std::span<const ContactProxy> proxies) {
-    const ContactProxy& qp = proxies[q.proxy];
-    for (const Item& it : items_[layer])
-        if (bounds_meet(q.bounds, it.bounds)) test_pair(qp, proxies[it.proxy]);
+void ContactSolver::sweep(const Item& q, int layer, std::span<const ContactProxy> proxies) {
+    // A layer met by only a few others (the ship against every enemy bullet) is swept whole
+    // against each of them: no grid to build, and the bounds test is the entire cost per item.
+    const std::span<const Item> items = items_[layer].view();
+    if (candidates_.size() < items.size()) candidates_.resize(items.size());
+    uint32_t* candidates = candidates_.data();
+    size_t n = 0;
+#if defined(__SSE2__)
+    // The same four comparisons as bounds_meet, side by side: an item's mins against the
+    // query's maxes, its maxes against the query's mins. The infinite lanes always pass
+    // unless the item's own value is NaN, which fails either way.
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    static_assert(offsetof(Item, bounds) == 0 && sizeof(Bounds) == 4 * sizeof(float), "bounds load as one vector");
+    const __m128 upper = _mm_setr_ps(q.bounds.max_x, q.bounds.max_y, inf, inf);
+    const __m128 lower = _mm_setr_ps(-inf, -inf, q.bounds.min_x, q.bounds.min_y);
+    for (const Item& it : items) {
+        const __m128 b = _mm_loadu_ps(&it.bounds.min_x);
+        const int meet = _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(b, upper), _mm_cmpge_ps(b, lower)));
+        candidates[n] = it.proxy;
+        n += meet == 0xF;
+    }
+#else
+    for (const Item& it : items) {
+        candidates[n] = it.proxy;
+        n += bounds_meet(q.bounds, it.bounds);
+    }
+#endif
+    test_candidates(proxies[q.proxy], n, proxies);
 }
 
 void ContactSolver::sort_pairs() {
@@ -227,10 +261,17 @@ void ContactSolver::sort_pairs() {
     }
 }
 
+void ContactSolver::Layer::make_room(size_t n) {
+    if (n <= capacity) return;
+    // Grow by at least half again, so a slowly growing storm does not reallocate each frame.
+    capacity = uint32_t(std::max(n, size_t(capacity) + capacity / 2));
+    items.reset(new Item[capacity]);
+}
+
 void ContactSolver::reserve(size_t proxies) {
     for (auto* v : {&pairs_, &prev_, &sort_scratch_}) v->reserve(proxies);
     // Any layer may hold most of the colliders (a bullet storm is one layer).
-    for (auto& items : items_) items.reserve(proxies / 2);
+    for (Layer& layer : items_) layer.make_room(proxies / 2);
     for (Grid& g : grids_) {
         g.cell_start.reserve(kCells + kGridW + 3);
         g.entries.reserve(proxies / 2);
@@ -241,51 +282,69 @@ void ContactSolver::reserve(size_t proxies) {
     candidates_.reserve(proxies);
 }
 
+void ContactSolver::gather(std::span<const ContactProxy> proxies) {
+    // Which layer each layer number files under: itself if it interacts with anything at
+    // all, otherwise nowhere. Layers past the matrix cannot interact with anything.
+    constexpr uint8_t kNowhere = kMaxLayers;
+    std::array<uint8_t, 256> file_under;
+    file_under.fill(kNowhere);
+    static_assert(kMaxLayers <= 256, "layer numbers are bytes");
+    for (int a = 0; a < kMaxLayers; ++a)
+        for (int b = 0; b < kMaxLayers; ++b)
+            if (layers_.test(a, b)) file_under[a] = uint8_t(a);
+
+    // Every live layer could hold every proxy, so each has room for all of them; nothing is
+    // checked per item. The write positions live in locals, not in the layers, so the loop
+    // does not wait on its own last store.
+    std::array<Item*, kMaxLayers> out{};
+    std::array<uint32_t, kMaxLayers> count{};
+    for (int l = 0; l < kMaxLayers; ++l) {
+        items_[l].size = 0;
+        if (file_under[l] == kNowhere) continue;
+        items_[l].make_room(proxies.size());
+        out[l] = items_[l].items.get();
+    }
+
+    const uint32_t n = uint32_t(proxies.size());
+    for (uint32_t i = 0; i < n; ++i) {
+        const ContactProxy& p = proxies[i];
+        const uint8_t l = file_under[p.layer];
+        if (l == kNowhere) continue;
+        // A circle is bounded like an unrotated box of its radius (its rotation and half.y
+        // mean nothing). Kinds come in runs in practice, and either way the compiler turns
+        // this choice into selects rather than a branch.
+        const bool box = p.kind == ColliderShape::Kind::Box;
+        const float c = std::fabs(p.axis.x), s = std::fabs(p.axis.y);
+        const float ex = box ? p.half.x * c + p.half.y * s : p.half.x;
+        const float ey = box ? p.half.x * s + p.half.y * c : p.half.x;
+        out[l][count[l]++] = {{p.center.x - ex, p.center.y - ey, p.center.x + ex, p.center.y + ey}, i};
+    }
+    for (int l = 0; l < kMaxLayers; ++l) items_[l].size = count[l];
+}
+
 void ContactSolver::update(std::span<const ContactProxy> proxies, std::vector<ContactEvent>& out) {
     out.clear();
     std::swap(pairs_, prev_);
     pairs_.clear();
 
-    // Layers that interact with anything at all; the rest never need bounds or grids.
-    std::bitset<kMaxLayers> live;
-    for (int a = 0; a < kMaxLayers; ++a)
-        for (int b = 0; b < kMaxLayers; ++b)
-            if (layers_.test(a, b)) live.set(a);
-
-    for (auto& items : items_) items.clear();
+    gather(proxies);
     for (Grid& g : grids_) g.built = false;
 
-    for (uint32_t i = 0; i < proxies.size(); ++i) {
-        const ContactProxy& p = proxies[i];
-        // Layers past the matrix cannot interact with anything.
-        if (p.layer >= kMaxLayers || !live.test(p.layer)) continue;
-        // A circle is bounded like an unrotated box of its radius. Weighting by kind from a
-        // table (a plain select still compiles to a branch) keeps mixed bullet kinds from
-        // mispredicting on every proxy.
-        const float box = kBoxWeight[int(p.kind) & 1];
-        const float c = box * std::fabs(p.axis.x) + (1.0f - box);
-        const float s = box * std::fabs(p.axis.y);
-        const float hy = box * p.half.y + (1.0f - box) * p.half.x;
-        const float ex = p.half.x * c + hy * s;
-        const float ey = p.half.x * s + hy * c;
-        items_[p.layer].push_back({{p.center.x - ex, p.center.y - ey, p.center.x + ex, p.center.y + ey}, i});
-    }
-
     for (int la = 0; la < kMaxLayers; ++la) {
-        if (items_[la].empty()) continue;
+        if (items_[la].size == 0) continue;
         for (int lb = la; lb < kMaxLayers; ++lb) {
-            if (items_[lb].empty() || !layers_.test(la, lb)) continue;
+            if (items_[lb].size == 0 || !layers_.test(la, lb)) continue;
             const bool same = la == lb;
             // Walk the smaller layer and look each one up in the larger layer's grid.
             int small = la, large = lb;
-            if (items_[small].size() > items_[large].size()) std::swap(small, large);
-            const std::vector<Item>& queriers = items_[small];
+            if (items_[small].size > items_[large].size) std::swap(small, large);
+            const std::span<const Item> queriers = items_[small].view();
             if (!same && queriers.size() <= kScanMaxQueriers && !grids_[large].built) {
-                for (const Item& q : queriers) scan_layer(q, large, proxies);
+                for (const Item& q : queriers) sweep(q, large, proxies);
                 continue;
             }
             if (!grids_[large].built) build_grid(large);
-            if (stamp_.size() < items_[large].size()) stamp_.resize(items_[large].size(), 0u);
+            if (stamp_.size() < items_[large].size) stamp_.resize(items_[large].size, 0u);
             for (uint32_t q = 0; q < queriers.size(); ++q) query_grid(queriers[q], q, large, same, proxies);
         }
     }
@@ -296,6 +355,7 @@ void ContactSolver::update(std::span<const ContactProxy> proxies, std::vector<Co
 
     // Both lists are sorted, so one merge yields every event already in (a, b) order. Most
     // pairs persist from frame to frame, so the equal case is tested first.
+    out.reserve(pairs_.size() + prev_.size());
     const auto emit = [&out](ContactEvent::Kind kind, const Pair& p) { out.push_back({kind, p.first, p.second}); };
     size_t i = 0, j = 0;
     while (i < pairs_.size() && j < prev_.size()) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -46,6 +47,14 @@ private:
         Bounds bounds;
         uint32_t proxy;  ///< index into this update's proxies
     };
+    /// One layer's items this update, in proxy order. The storage only grows and is written
+    /// without being cleared first, so a frame pays nothing for room it does not use.
+    struct Layer {
+        std::unique_ptr<Item[]> items;
+        uint32_t size = 0, capacity = 0;
+        std::span<const Item> view() const { return {items.get(), size}; }
+        void make_room(size_t n);
+    };
     /// Inclusive range of grid cells a box covers, clamped to the grid.
     struct CellRange { uint8_t x0, y0, x1, y1; };
     /// One layer's items bucketed into the uniform grid, rebuilt by counting sort when needed.
@@ -56,21 +65,22 @@ private:
     };
 
     static CellRange cells_of(const Bounds& b);
+    void gather(std::span<const ContactProxy> proxies);
     void build_grid(int layer);
     void query_grid(const Item& q, uint32_t q_index, int layer, bool same_layer, std::span<const ContactProxy> proxies);
-    void scan_layer(const Item& q, int layer, std::span<const ContactProxy> proxies);
-    void test_pair(const ContactProxy& a, const ContactProxy& b);
+    void sweep(const Item& q, int layer, std::span<const ContactProxy> proxies);
+    void test_candidates(const ContactProxy& q, size_t count, std::span<const ContactProxy> proxies);
     void sort_pairs();
     uint32_t next_stamp();
 
     LayerMatrix layers_;
     std::vector<Pair> pairs_, prev_, sort_scratch_;
-    std::array<std::vector<Item>, kMaxLayers> items_;  ///< per layer, in proxy order
+    std::array<Layer, kMaxLayers> items_;
     std::array<Grid, kMaxLayers> grids_;
     std::vector<CellRange> ranges_;  ///< cells of each item while a grid is built
     std::vector<uint32_t> cursor_;   ///< next free entry of each cell while a grid is built
     std::vector<uint32_t> stamp_;    ///< last query that met each item of the queried layer
-    std::vector<uint32_t> candidates_;  ///< items whose bounds meet the current query
+    std::vector<uint32_t> candidates_;  ///< proxies whose bounds meet the current query
     uint32_t stamp_value_ = 0;
 };
 
