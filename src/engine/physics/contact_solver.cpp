@@ -160,18 +160,18 @@ void ContactSolver::build_grid(int layer) {
 }
 
 void ContactSolver::test_candidates(const ContactProxy& q, size_t count, std::span<const ContactProxy> proxies) {
-    // Every candidate is written and the end advances only for a real overlap, so the
-    // narrow phase has no branch on its outcome. Room is made first; it is kept across frames.
-    size_t end = pairs_.size();
-    pairs_.resize(end + count);
-    Pair* out = pairs_.data();
+    // Every candidate is written and the count advances only for a real overlap, so the
+    // narrow phase has no branch on its outcome. The room only ever grows.
+    if (found_.size() < found_count_ + count) found_.resize(std::max(found_count_ + count, 2 * found_.size()));
+    Pair* out = found_.data();
+    size_t end = found_count_;
     const uint32_t* candidates = candidates_.data();
     for (size_t m = 0; m < count; ++m) {
         const ContactProxy& b = proxies[candidates[m]];
         out[end] = {std::min(q.key, b.key), std::max(q.key, b.key)};
         end += (q.key != b.key) & overlaps(q, b);
     }
-    pairs_.resize(end);
+    found_count_ = end;
 }
 
 void ContactSolver::query_grid(const Item& q, uint32_t q_index, int layer, bool same_layer,
@@ -216,11 +216,28 @@ void ContactSolver::sweep(const Item& q, int layer, std::span<const ContactProxy
     static_assert(offsetof(Item, bounds) == 0 && sizeof(Bounds) == 4 * sizeof(float), "bounds load as one vector");
     const __m128 upper = _mm_setr_ps(q.bounds.max_x, q.bounds.max_y, inf, inf);
     const __m128 lower = _mm_setr_ps(-inf, -inf, q.bounds.min_x, q.bounds.min_y);
-    for (const Item& it : items) {
+    // Four items at a time, and the candidates written only when one of them meets the query:
+    // in a storm nearly every block misses.
+    const auto meets = [&](const Item& it) {
         const __m128 b = _mm_loadu_ps(&it.bounds.min_x);
-        const int meet = _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(b, upper), _mm_cmpge_ps(b, lower)));
-        candidates[n] = it.proxy;
-        n += meet == 0xF;
+        return _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(b, upper), _mm_cmpge_ps(b, lower))) == 0xF;
+    };
+    size_t k = 0;
+    for (; k + 4 <= items.size(); k += 4) {
+        const bool m0 = meets(items[k]), m1 = meets(items[k + 1]), m2 = meets(items[k + 2]), m3 = meets(items[k + 3]);
+        if (!(m0 | m1 | m2 | m3)) continue;
+        candidates[n] = items[k].proxy;
+        n += m0;
+        candidates[n] = items[k + 1].proxy;
+        n += m1;
+        candidates[n] = items[k + 2].proxy;
+        n += m2;
+        candidates[n] = items[k + 3].proxy;
+        n += m3;
+    }
+    for (; k < items.size(); ++k) {
+        candidates[n] = items[k].proxy;
+        n += meets(items[k]);
     }
 #else
     for (const Item& it : items) {
@@ -231,34 +248,52 @@ void ContactSolver::sweep(const Item& q, int layer, std::span<const ContactProxy
     test_candidates(proxies[q.proxy], n, proxies);
 }
 
-void ContactSolver::sort_pairs() {
+const ContactSolver::Pair* ContactSolver::sort_found() {
     // Small lists sort fastest by comparison. Large ones get an LSD radix sort: comparison
     // sorts mispredict on almost every step with data that changes each frame.
-    const size_t n = pairs_.size();
+    const size_t n = found_count_;
+    Pair* from = found_.data();
     if (n < 64) {
-        std::sort(pairs_.begin(), pairs_.end());
-        return;
+        std::sort(from, from + n);
+        return from;
     }
     // Bytes that are equal across every key would be a no-op pass, so they are skipped;
-    // real handles leave most of their high bytes alike.
+    // real handles leave most of their high bytes alike. Digits run least significant first:
+    // all of b, then all of a.
     uint64_t vary_first = 0, vary_second = 0;
-    for (const Pair& p : pairs_) {
-        vary_first |= p.first ^ pairs_[0].first;
-        vary_second |= p.second ^ pairs_[0].second;
+    for (size_t k = 0; k < n; ++k) {
+        vary_first |= from[k].first ^ from[0].first;
+        vary_second |= from[k].second ^ from[0].second;
     }
-    sort_scratch_.resize(n);
+    struct Digit { bool of_first; int shift; };
+    std::array<Digit, 16> digits;
+    int used = 0;
     for (int pass = 0; pass < 16; ++pass) {
-        // Least significant digit first: all of b, then all of a.
         const bool of_first = pass >= 8;
         const int shift = (pass % 8) * 8;
-        if ((((of_first ? vary_first : vary_second) >> shift) & 0xFF) == 0) continue;
-        uint64_t Pair::*field = of_first ? &Pair::first : &Pair::second;
-        std::array<uint32_t, 257> start{};
-        for (const Pair& p : pairs_) ++start[((p.*field >> shift) & 0xFF) + 1];
-        for (int d = 1; d < 257; ++d) start[d] += start[d - 1];
-        for (const Pair& p : pairs_) sort_scratch_[start[(p.*field >> shift) & 0xFF]++] = p;
-        pairs_.swap(sort_scratch_);
+        if ((((of_first ? vary_first : vary_second) >> shift) & 0xFF) != 0) digits[used++] = {of_first, shift};
     }
+    // One read counts every digit; each pass then only places.
+    for (int d = 0; d < used; ++d) digit_count_[d].fill(0);
+    for (size_t k = 0; k < n; ++k)
+        for (int d = 0; d < used; ++d) {
+            const uint64_t key = digits[d].of_first ? from[k].first : from[k].second;
+            ++digit_count_[d][(key >> digits[d].shift) & 0xFF];
+        }
+    if (sort_scratch_.size() < n) sort_scratch_.resize(found_.size());
+    Pair* to = sort_scratch_.data();
+    for (int d = 0; d < used; ++d) {
+        std::array<uint32_t, 256>& start = digit_count_[d];
+        uint32_t sum = 0;
+        for (uint32_t& c : start) sum += std::exchange(c, sum);
+        const int shift = digits[d].shift;
+        if (digits[d].of_first)
+            for (size_t k = 0; k < n; ++k) to[start[(from[k].first >> shift) & 0xFF]++] = from[k];
+        else
+            for (size_t k = 0; k < n; ++k) to[start[(from[k].second >> shift) & 0xFF]++] = from[k];
+        std::swap(from, to);
+    }
+    return from;
 }
 
 void ContactSolver::Layer::make_room(size_t n) {
@@ -269,7 +304,9 @@ void ContactSolver::Layer::make_room(size_t n) {
 }
 
 void ContactSolver::reserve(size_t proxies) {
-    for (auto* v : {&pairs_, &prev_, &sort_scratch_}) v->reserve(proxies);
+    for (auto* v : {&pairs_, &prev_}) v->reserve(proxies);
+    found_.resize(proxies);
+    sort_scratch_.resize(proxies);
     // Any layer may hold most of the colliders (a bullet storm is one layer).
     for (Layer& layer : items_) layer.make_room(proxies / 2);
     for (Grid& g : grids_) {
@@ -325,7 +362,7 @@ void ContactSolver::gather(std::span<const ContactProxy> proxies) {
 void ContactSolver::update(std::span<const ContactProxy> proxies, std::vector<ContactEvent>& out) {
     out.clear();
     std::swap(pairs_, prev_);
-    pairs_.clear();
+    found_count_ = 0;
 
     gather(proxies);
     for (Grid& g : grids_) g.built = false;
@@ -349,9 +386,10 @@ void ContactSolver::update(std::span<const ContactProxy> proxies, std::vector<Co
         }
     }
 
-    sort_pairs();
     // Only a repeated key (which callers should not send) could produce the same pair twice.
-    pairs_.erase(std::unique(pairs_.begin(), pairs_.end()), pairs_.end());
+    const Pair* sorted = sort_found();
+    pairs_.resize(found_count_);
+    pairs_.erase(std::unique_copy(sorted, sorted + found_count_, pairs_.begin()), pairs_.end());
 
     // Both lists are sorted, so one merge yields every event already in (a, b) order. Most
     // pairs persist from frame to frame, so the equal case is tested first.

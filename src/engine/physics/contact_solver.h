@@ -70,11 +70,15 @@ private:
     void query_grid(const Item& q, uint32_t q_index, int layer, bool same_layer, std::span<const ContactProxy> proxies);
     void sweep(const Item& q, int layer, std::span<const ContactProxy> proxies);
     void test_candidates(const ContactProxy& q, size_t count, std::span<const ContactProxy> proxies);
-    void sort_pairs();
+    const Pair* sort_found();
     uint32_t next_stamp();
 
     LayerMatrix layers_;
-    std::vector<Pair> pairs_, prev_, sort_scratch_;
+    std::vector<Pair> pairs_, prev_;
+    /// This update's overlaps as found, before sorting; only the first found_count_ count.
+    std::vector<Pair> found_, sort_scratch_;
+    size_t found_count_ = 0;
+    std::array<std::array<uint32_t, 256>, 16> digit_count_;  ///< radix sort histograms
     std::array<Layer, kMaxLayers> items_;
     std::array<Grid, kMaxLayers> grids_;
     std::vector<CellRange> ranges_;  ///< cells of each item while a grid is built
