@@ -1,6 +1,7 @@
 #include "engine/physics/contact_solver.h"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <cmath>
 #include <cstddef>
@@ -248,52 +249,74 @@ void ContactSolver::sweep(const Item& q, int layer, std::span<const ContactProxy
     test_candidates(proxies[q.proxy], n, proxies);
 }
 
+namespace {
+
+// LSD radix sort by the bytes of key(element) that vary (least significant first), counting
+// every digit in one read. Returns whichever of the two buffers holds the result.
+template <typename T, typename Key>
+T* radix_sort(T* from, T* to, size_t n, uint64_t vary, std::array<std::array<uint32_t, 256>, 8>& counts, Key key) {
+    std::array<int, 8> shifts;
+    int used = 0;
+    for (int shift = 0; shift < 64; shift += 8)
+        if ((vary >> shift) & 0xFF) shifts[used++] = shift;
+    for (int d = 0; d < used; ++d) counts[d].fill(0);
+    for (size_t k = 0; k < n; ++k) {
+        const uint64_t v = key(from[k]);
+        for (int d = 0; d < used; ++d) ++counts[d][(v >> shifts[d]) & 0xFF];
+    }
+    for (int d = 0; d < used; ++d) {
+        uint32_t sum = 0;
+        for (uint32_t& c : counts[d]) sum += std::exchange(c, sum);
+        const int shift = shifts[d];
+        for (size_t k = 0; k < n; ++k) to[counts[d][(key(from[k]) >> shift) & 0xFF]++] = from[k];
+        std::swap(from, to);
+    }
+    return from;
+}
+
+uint64_t low_bits(int count) { return count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1; }
+
+}  // namespace
+
 const ContactSolver::Pair* ContactSolver::sort_found() {
     // Small lists sort fastest by comparison. Large ones get an LSD radix sort: comparison
     // sorts mispredict on almost every step with data that changes each frame.
     const size_t n = found_count_;
-    Pair* from = found_.data();
+    Pair* pairs = found_.data();
     if (n < 64) {
-        std::sort(from, from + n);
-        return from;
+        std::sort(pairs, pairs + n);
+        return pairs;
     }
-    // Bytes that are equal across every key would be a no-op pass, so they are skipped;
-    // real handles leave most of their high bytes alike. Digits run least significant first:
-    // all of b, then all of a.
+    if (sort_scratch_.size() < n) sort_scratch_.resize(found_.size());
+    // Bits above the highest one that differs anywhere are the same in every key, so they
+    // cannot change the order. Real handles vary in a few low bytes, and when both halves'
+    // varying bits fit in one word together, the pairs sort as single words.
     uint64_t vary_first = 0, vary_second = 0;
     for (size_t k = 0; k < n; ++k) {
-        vary_first |= from[k].first ^ from[0].first;
-        vary_second |= from[k].second ^ from[0].second;
+        vary_first |= pairs[k].first ^ pairs[0].first;
+        vary_second |= pairs[k].second ^ pairs[0].second;
     }
-    struct Digit { bool of_first; int shift; };
-    std::array<Digit, 16> digits;
-    int used = 0;
-    for (int pass = 0; pass < 16; ++pass) {
-        const bool of_first = pass >= 8;
-        const int shift = (pass % 8) * 8;
-        if ((((of_first ? vary_first : vary_second) >> shift) & 0xFF) != 0) digits[used++] = {of_first, shift};
+    const int first_bits = std::bit_width(vary_first), second_bits = std::bit_width(vary_second);
+    if (first_bits + second_bits > 64) {
+        // Both halves as they are: all of b's varying bytes, then all of a's.
+        Pair* sorted = radix_sort(pairs, sort_scratch_.data(), n, vary_second, digit_count_,
+                                  [](const Pair& p) { return p.second; });
+        Pair* other = sorted == pairs ? sort_scratch_.data() : pairs;
+        return radix_sort(sorted, other, n, vary_first, digit_count_, [](const Pair& p) { return p.first; });
     }
-    // One read counts every digit; each pass then only places.
-    for (int d = 0; d < used; ++d) digit_count_[d].fill(0);
+    const uint64_t first_mask = low_bits(first_bits), second_mask = low_bits(second_bits);
+    if (words_.size() < 2 * n) words_.resize(2 * found_.size());
+    uint64_t* words = words_.data();
     for (size_t k = 0; k < n; ++k)
-        for (int d = 0; d < used; ++d) {
-            const uint64_t key = digits[d].of_first ? from[k].first : from[k].second;
-            ++digit_count_[d][(key >> digits[d].shift) & 0xFF];
-        }
-    if (sort_scratch_.size() < n) sort_scratch_.resize(found_.size());
-    Pair* to = sort_scratch_.data();
-    for (int d = 0; d < used; ++d) {
-        std::array<uint32_t, 256>& start = digit_count_[d];
-        uint32_t sum = 0;
-        for (uint32_t& c : start) sum += std::exchange(c, sum);
-        const int shift = digits[d].shift;
-        if (digits[d].of_first)
-            for (size_t k = 0; k < n; ++k) to[start[(from[k].first >> shift) & 0xFF]++] = from[k];
-        else
-            for (size_t k = 0; k < n; ++k) to[start[(from[k].second >> shift) & 0xFF]++] = from[k];
-        std::swap(from, to);
-    }
-    return from;
+        words[k] = (second_bits >= 64 ? 0 : (pairs[k].first & first_mask) << second_bits) | (pairs[k].second & second_mask);
+    const uint64_t vary = (second_bits >= 64 ? 0 : vary_first << second_bits) | vary_second;
+    const uint64_t* sorted = radix_sort(words, words + n, n, vary, digit_count_, [](uint64_t w) { return w; });
+    // The constant high bits come back from any one pair.
+    const uint64_t first_high = pairs[0].first & ~first_mask, second_high = pairs[0].second & ~second_mask;
+    Pair* out = sort_scratch_.data();
+    for (size_t k = 0; k < n; ++k)
+        out[k] = {first_high | (second_bits >= 64 ? 0 : sorted[k] >> second_bits), second_high | (sorted[k] & second_mask)};
+    return out;
 }
 
 void ContactSolver::Layer::make_room(size_t n) {
@@ -307,6 +330,7 @@ void ContactSolver::reserve(size_t proxies) {
     for (auto* v : {&pairs_, &prev_}) v->reserve(proxies);
     found_.resize(proxies);
     sort_scratch_.resize(proxies);
+    words_.resize(2 * proxies);
     // Any layer may hold most of the colliders (a bullet storm is one layer).
     for (Layer& layer : items_) layer.make_room(proxies / 2);
     for (Grid& g : grids_) {
@@ -331,32 +355,70 @@ void ContactSolver::gather(std::span<const ContactProxy> proxies) {
             if (layers_.test(a, b)) file_under[a] = uint8_t(a);
 
     // Every live layer could hold every proxy, so each has room for all of them; nothing is
-    // checked per item. The write positions live in locals, not in the layers, so the loop
-    // does not wait on its own last store.
-    std::array<Item*, kMaxLayers> out{};
-    std::array<uint32_t, kMaxLayers> count{};
+    // checked per item. The write positions live in locals, not in the layers.
+    std::array<Item*, kMaxLayers> write{};
     for (int l = 0; l < kMaxLayers; ++l) {
         items_[l].size = 0;
         if (file_under[l] == kNowhere) continue;
         items_[l].make_room(proxies.size());
-        out[l] = items_[l].items.get();
+        write[l] = items_[l].items.get();
     }
 
     const uint32_t n = uint32_t(proxies.size());
-    for (uint32_t i = 0; i < n; ++i) {
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Four proxies at a time, one per lane: the same operations in the same order as the
+    // loop below, so the same bounds to the bit, in about half the instructions.
+    static_assert(offsetof(ContactProxy, half) == offsetof(ContactProxy, center) + 2 * sizeof(float) &&
+                      offsetof(ContactProxy, axis) == offsetof(ContactProxy, half) + 2 * sizeof(float),
+                  "centre, half size and axis load side by side");
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const auto pair_at = [](const Vec2& v) { return reinterpret_cast<const __m64*>(&v); };
+    for (; i + 4 <= n; i += 4) {
+        const ContactProxy* p = proxies.data() + i;
+        // Centre and half size are adjacent: one load each gives cx cy hx hy.
+        __m128 cx = _mm_loadu_ps(&p[0].center.x), cy = _mm_loadu_ps(&p[1].center.x);
+        __m128 hx = _mm_loadu_ps(&p[2].center.x), hy = _mm_loadu_ps(&p[3].center.x);
+        _MM_TRANSPOSE4_PS(cx, cy, hx, hy);
+        const __m128 a01 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair_at(p[0].axis)), pair_at(p[1].axis));
+        const __m128 a23 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair_at(p[2].axis)), pair_at(p[3].axis));
+        const __m128 c = _mm_and_ps(_mm_shuffle_ps(a01, a23, _MM_SHUFFLE(2, 0, 2, 0)), magnitude);
+        const __m128 s = _mm_and_ps(_mm_shuffle_ps(a01, a23, _MM_SHUFFLE(3, 1, 3, 1)), magnitude);
+        const __m128 box = _mm_castsi128_ps(_mm_cmpeq_epi32(
+            _mm_setr_epi32(int(p[0].kind), int(p[1].kind), int(p[2].kind), int(p[3].kind)), _mm_setzero_si128()));
+        const __m128 box_ex = _mm_add_ps(_mm_mul_ps(hx, c), _mm_mul_ps(hy, s));
+        const __m128 box_ey = _mm_add_ps(_mm_mul_ps(hx, s), _mm_mul_ps(hy, c));
+        const __m128 ex = _mm_or_ps(_mm_and_ps(box, box_ex), _mm_andnot_ps(box, hx));
+        const __m128 ey = _mm_or_ps(_mm_and_ps(box, box_ey), _mm_andnot_ps(box, hx));
+        __m128 b0 = _mm_sub_ps(cx, ex), b1 = _mm_sub_ps(cy, ey), b2 = _mm_add_ps(cx, ex), b3 = _mm_add_ps(cy, ey);
+        _MM_TRANSPOSE4_PS(b0, b1, b2, b3);  // back to one proxy's min x, min y, max x, max y per vector
+        const auto file = [&](uint32_t k, __m128 bounds) {
+            const uint8_t l = file_under[p[k].layer];
+            if (l == kNowhere) return;
+            Item* item = write[l]++;
+            _mm_storeu_ps(&item->bounds.min_x, bounds);
+            item->proxy = i + k;
+        };
+        file(0, b0);
+        file(1, b1);
+        file(2, b2);
+        file(3, b3);
+    }
+#endif
+    for (; i < n; ++i) {
         const ContactProxy& p = proxies[i];
         const uint8_t l = file_under[p.layer];
         if (l == kNowhere) continue;
         // A circle is bounded like an unrotated box of its radius (its rotation and half.y
-        // mean nothing). Kinds come in runs in practice, and either way the compiler turns
-        // this choice into selects rather than a branch.
+        // mean nothing).
         const bool box = p.kind == ColliderShape::Kind::Box;
         const float c = std::fabs(p.axis.x), s = std::fabs(p.axis.y);
         const float ex = box ? p.half.x * c + p.half.y * s : p.half.x;
         const float ey = box ? p.half.x * s + p.half.y * c : p.half.x;
-        out[l][count[l]++] = {{p.center.x - ex, p.center.y - ey, p.center.x + ex, p.center.y + ey}, i};
+        *write[l]++ = {{p.center.x - ex, p.center.y - ey, p.center.x + ex, p.center.y + ey}, i};
     }
-    for (int l = 0; l < kMaxLayers; ++l) items_[l].size = count[l];
+    for (int l = 0; l < kMaxLayers; ++l)
+        if (write[l]) items_[l].size = uint32_t(write[l] - items_[l].items.get());
 }
 
 void ContactSolver::update(std::span<const ContactProxy> proxies, std::vector<ContactEvent>& out) {

@@ -78,7 +78,8 @@ private:
     /// This update's overlaps as found, before sorting; only the first found_count_ count.
     std::vector<Pair> found_, sort_scratch_;
     size_t found_count_ = 0;
-    std::array<std::array<uint32_t, 256>, 16> digit_count_;  ///< radix sort histograms
+    std::vector<uint64_t> words_;  ///< pairs packed into single sort keys, and their scratch
+    std::array<std::array<uint32_t, 256>, 8> digit_count_;  ///< radix sort histograms
     std::array<Layer, kMaxLayers> items_;
     std::array<Grid, kMaxLayers> grids_;
     std::vector<CellRange> ranges_;  ///< cells of each item while a grid is built
