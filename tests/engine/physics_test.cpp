@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -193,7 +194,8 @@ TEST(ContactSolver, ShapeOverlapTable) {
 namespace {
 
 // A few hundred mixed shapes over several layers, some far outside the grid and a few large.
-std::vector<ContactProxy> random_world(std::mt19937& rng, int count) {
+// Keys are shaped like handles, or with small_keys plain small numbers.
+std::vector<ContactProxy> random_world(std::mt19937& rng, int count, bool small_keys = false) {
     std::uniform_real_distribution<float> x(-7, 7), y(-12, 12), wide(-20, 20), size(0.05f, 0.6f),
         angle(0, 360), unit(0, 1);
     std::uniform_int_distribution<int> layer(0, 4);
@@ -201,7 +203,7 @@ std::vector<ContactProxy> random_world(std::mt19937& rng, int count) {
     // placed across a byte boundary so key bytes differ in single high bits too.
     std::vector<uint64_t> keys(count);
     std::uniform_int_distribution<uint64_t> generation(1, 3);
-    for (int i = 0; i < count; ++i) keys[i] = generation(rng) << 39 | uint64_t(i * 37 + 5);
+    for (int i = 0; i < count; ++i) keys[i] = (small_keys ? 0 : generation(rng) << 39) | uint64_t(i * 37 + 5);
     std::shuffle(keys.begin(), keys.end(), rng);
     std::vector<ContactProxy> world;
     for (int i = 0; i < count; ++i) {
@@ -252,41 +254,59 @@ LayerMatrix random_world_matrix() { return matrix({{0, 1}, {0, 2}, {1, 1}, {2, 3
 }  // namespace
 
 TEST(ContactSolver, MatchesBruteForceOverMovingFrames) {
-    std::mt19937 rng(1234);
-    std::vector<ContactProxy> world = random_world(rng, 400);
-    // Keep layer 3 down to a handful so the scanned path is exercised alongside the grid.
-    int kept3 = 0;
-    for (ContactProxy& p : world)
-        if (p.layer == 3 && ++kept3 > 3) p.layer = 2;
+    // Handle-like keys sort pair by pair; small keys fit two to a word and sort that way.
+    for (bool small_keys : {false, true}) {
+        SCOPED_TRACE(small_keys ? "small keys" : "handle keys");
+        std::mt19937 rng(1234);
+        std::vector<ContactProxy> world = random_world(rng, 400, small_keys);
+        // Keep layer 3 down to a handful so the swept path is exercised alongside the grid.
+        int kept3 = 0;
+        for (ContactProxy& p : world)
+            if (p.layer == 3 && ++kept3 > 3) p.layer = 2;
+        // Colliders a broken transform put at no real place, on swept and gridded layers:
+        // they must never touch anything, nor disturb the pairs of the others.
+        const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+        uint64_t odd_key = 1'000'000;
+        for (uint8_t layer : {uint8_t(2), uint8_t(4), uint8_t(1)}) {
+            world.push_back(box(odd_key++, layer, {nan, 0}, {0.3f, 0.3f}));
+            world.push_back(circle(odd_key++, layer, {inf, 1}, 0.3f));
+            world.push_back(box(odd_key++, layer, {-inf, -inf}, {0.3f, 0.3f}, 30));
+            world.push_back(box_axis(odd_key++, layer, {-1, 2}, {0.2f, 0.2f}, {nan, nan}));
+        }
 
-    const LayerMatrix m = random_world_matrix();
-    ContactSolver solver;
-    solver.set_layers(m);
-    std::uniform_real_distribution<float> step(-0.15f, 0.15f), unit(0, 1);
-    std::vector<Pair> prev;
-    std::vector<ContactEvent> out;
-    int begins = 0, stays = 0, ends = 0;
-    for (int frame = 0; frame < 12; ++frame) {
-        for (ContactProxy& p : world) p.center = p.center + Vec2{step(rng), step(rng)};
-        // Each frame some objects are missing (destroyed or switched off) and the order is new.
-        std::vector<ContactProxy> proxies;
-        for (const ContactProxy& p : world)
-            if (unit(rng) > 0.1f) proxies.push_back(p);
-        std::shuffle(proxies.begin(), proxies.end(), rng);
+        const LayerMatrix m = random_world_matrix();
+        ContactSolver solver;
+        solver.set_layers(m);
+        std::uniform_real_distribution<float> step(-0.15f, 0.15f), unit(0, 1);
+        std::vector<Pair> prev;
+        std::vector<ContactEvent> out;
+        int begins = 0, stays = 0, ends = 0;
+        size_t most_pairs = 0;
+        for (int frame = 0; frame < 12; ++frame) {
+            for (ContactProxy& p : world) p.center = p.center + Vec2{step(rng), step(rng)};
+            // Each frame some objects are missing (destroyed or switched off) and the order is new.
+            std::vector<ContactProxy> proxies;
+            for (const ContactProxy& p : world)
+                if (unit(rng) > 0.1f) proxies.push_back(p);
+            std::shuffle(proxies.begin(), proxies.end(), rng);
 
-        const std::vector<Pair> expected = brute_force_pairs(proxies, m);
-        solver.update(proxies, out);
-        ASSERT_EQ(solver.current_pairs(), expected) << "frame " << frame;
-        const std::vector<Ev> expected_events = diff_events(prev, expected);
-        ASSERT_EQ(as_tuples(out), expected_events) << "frame " << frame;
-        for (const ContactEvent& e : out)
-            (e.kind == Kind::Begin ? begins : e.kind == Kind::Stay ? stays : ends)++;
-        prev = expected;
+            const std::vector<Pair> expected = brute_force_pairs(proxies, m);
+            solver.update(proxies, out);
+            ASSERT_EQ(solver.current_pairs(), expected) << "frame " << frame;
+            const std::vector<Ev> expected_events = diff_events(prev, expected);
+            ASSERT_EQ(as_tuples(out), expected_events) << "frame " << frame;
+            for (const ContactEvent& e : out)
+                (e.kind == Kind::Begin ? begins : e.kind == Kind::Stay ? stays : ends)++;
+            most_pairs = std::max(most_pairs, expected.size());
+            prev = expected;
+        }
+        // The world must be busy enough for the comparison to mean something, with more
+        // pairs than a short list's comparison sort handles.
+        EXPECT_GT(begins, 50);
+        EXPECT_GT(stays, 50);
+        EXPECT_GT(ends, 50);
+        EXPECT_GT(most_pairs, 100u);
     }
-    // The world must be busy enough for the comparison to mean something.
-    EXPECT_GT(begins, 50);
-    EXPECT_GT(stays, 50);
-    EXPECT_GT(ends, 50);
 }
 
 TEST(ContactSolver, EventOrderDoesNotDependOnProxyOrder) {
