@@ -28,6 +28,10 @@ static_assert(kGridW <= 256 && kGridH <= 256, "cell coordinates are stored in by
 // layer is cheaper than building its grid.
 constexpr size_t kScanMaxQueriers = 4;
 
+// A layer is swept in a pass of its own when it holds at least this fraction of all proxies:
+// the pass skips the others four at a time, cheaper than filing and scanning the layer.
+constexpr size_t kSweepShare = 8;
+
 float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 
 // Truncation equals floor once negatives are clamped, and the comparisons are written so
@@ -37,6 +41,13 @@ inline uint8_t cell_coord(float world, float origin, int count) {
     if (!(c >= 0.0f)) return 0;
     if (c >= float(count)) return uint8_t(count - 1);
     return uint8_t(c);
+}
+
+// Buffers whose size is their room: twice what is needed whenever they must grow, so a frame
+// a little busier than any before does not allocate again.
+template <typename T>
+void make_room(std::vector<T>& v, size_t needed) {
+    if (v.size() < needed) v.resize(2 * needed);
 }
 
 // Non-short-circuit: whether a nearby bullet's box meets ours is close to a coin flip, so
@@ -163,7 +174,7 @@ void ContactSolver::build_grid(int layer) {
 void ContactSolver::test_candidates(const ContactProxy& q, size_t count, std::span<const ContactProxy> proxies) {
     // Every candidate is written and the count advances only for a real overlap, so the
     // narrow phase has no branch on its outcome. The room only ever grows.
-    if (found_.size() < found_count_ + count) found_.resize(std::max(found_count_ + count, 2 * found_.size()));
+    make_room(found_, found_count_ + count);
     Pair* out = found_.data();
     size_t end = found_count_;
     const uint32_t* candidates = candidates_.data();
@@ -343,92 +354,209 @@ void ContactSolver::reserve(size_t proxies) {
     candidates_.reserve(proxies);
 }
 
-void ContactSolver::gather(std::span<const ContactProxy> proxies) {
-    // Which layer each layer number files under: itself if it interacts with anything at
-    // all, otherwise nowhere. Layers past the matrix cannot interact with anything.
-    constexpr uint8_t kNowhere = kMaxLayers;
-    std::array<uint8_t, 256> file_under;
-    file_under.fill(kNowhere);
-    static_assert(kMaxLayers <= 256, "layer numbers are bytes");
-    for (int a = 0; a < kMaxLayers; ++a)
-        for (int b = 0; b < kMaxLayers; ++b)
-            if (layers_.test(a, b)) file_under[a] = uint8_t(a);
+namespace {
 
-    // Every live layer could hold every proxy, so each has room for all of them; nothing is
-    // checked per item. The write positions live in locals, not in the layers.
-    std::array<Item*, kMaxLayers> write{};
-    for (int l = 0; l < kMaxLayers; ++l) {
-        items_[l].size = 0;
-        if (file_under[l] == kNowhere) continue;
-        items_[l].make_room(proxies.size());
-        write[l] = items_[l].items.get();
-    }
+// Which layer each layer number is filed under in one pass over the proxies, or nowhere.
+constexpr uint8_t kNowhere = kMaxLayers;
+using Filing = std::array<uint8_t, 256>;
+static_assert(kMaxLayers <= 256, "layer numbers are bytes");
 
-    const uint32_t n = uint32_t(proxies.size());
-    uint32_t i = 0;
+Filing filing_of(std::bitset<kMaxLayers> layers) {
+    Filing f;
+    f.fill(kNowhere);
+    for (int l = 0; l < kMaxLayers; ++l)
+        if (layers.test(l)) f[l] = uint8_t(l);
+    return f;
+}
+
+constexpr uint8_t kBitsSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+// A circle is bounded like an unrotated box of its radius (its rotation and half.y mean nothing).
+struct Extent { float min_x, min_y, max_x, max_y; };
+inline Extent extent_of(const ContactProxy& p) {
+    const bool box = p.kind == ColliderShape::Kind::Box;
+    const float c = std::fabs(p.axis.x), s = std::fabs(p.axis.y);
+    const float ex = box ? p.half.x * c + p.half.y * s : p.half.x;
+    const float ey = box ? p.half.x * s + p.half.y * c : p.half.x;
+    return {p.center.x - ex, p.center.y - ey, p.center.x + ex, p.center.y + ey};
+}
+
 #if defined(__SSE2__)
-    // Four proxies at a time, one per lane: the same operations in the same order as the
-    // loop below, so the same bounds to the bit, in about half the instructions.
+// The bounds of four consecutive proxies, one per lane: the same operations in the same
+// order as extent_of, so the same bounds to the bit, in about half the instructions.
+struct Extent4 { __m128 min_x, min_y, max_x, max_y; };
+inline Extent4 extent4_of(const ContactProxy* p) {
     static_assert(offsetof(ContactProxy, half) == offsetof(ContactProxy, center) + 2 * sizeof(float) &&
                       offsetof(ContactProxy, axis) == offsetof(ContactProxy, half) + 2 * sizeof(float),
                   "centre, half size and axis load side by side");
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const auto pair_at = [](const Vec2& v) { return reinterpret_cast<const __m64*>(&v); };
+    // Centre and half size are adjacent: one load each gives cx cy hx hy.
+    __m128 cx = _mm_loadu_ps(&p[0].center.x), cy = _mm_loadu_ps(&p[1].center.x);
+    __m128 hx = _mm_loadu_ps(&p[2].center.x), hy = _mm_loadu_ps(&p[3].center.x);
+    _MM_TRANSPOSE4_PS(cx, cy, hx, hy);
+    const __m128 a01 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair_at(p[0].axis)), pair_at(p[1].axis));
+    const __m128 a23 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair_at(p[2].axis)), pair_at(p[3].axis));
+    const __m128 c = _mm_and_ps(_mm_shuffle_ps(a01, a23, _MM_SHUFFLE(2, 0, 2, 0)), magnitude);
+    const __m128 s = _mm_and_ps(_mm_shuffle_ps(a01, a23, _MM_SHUFFLE(3, 1, 3, 1)), magnitude);
+    const __m128 box = _mm_castsi128_ps(_mm_cmpeq_epi32(
+        _mm_setr_epi32(int(p[0].kind), int(p[1].kind), int(p[2].kind), int(p[3].kind)), _mm_setzero_si128()));
+    const __m128 box_ex = _mm_add_ps(_mm_mul_ps(hx, c), _mm_mul_ps(hy, s));
+    const __m128 box_ey = _mm_add_ps(_mm_mul_ps(hx, s), _mm_mul_ps(hy, c));
+    const __m128 ex = _mm_or_ps(_mm_and_ps(box, box_ex), _mm_andnot_ps(box, hx));
+    const __m128 ey = _mm_or_ps(_mm_and_ps(box, box_ey), _mm_andnot_ps(box, hx));
+    return {_mm_sub_ps(cx, ex), _mm_sub_ps(cy, ey), _mm_add_ps(cx, ex), _mm_add_ps(cy, ey)};
+}
+#endif
+
+}  // namespace
+
+void ContactSolver::gather(std::span<const ContactProxy> proxies, std::bitset<kMaxLayers> layers) {
+    const Filing file_under = filing_of(layers);
+    // Every filed layer could hold every proxy, so each has room for all of them; nothing is
+    // checked per item. The write positions live in locals, not in the layers.
+    std::array<Item*, kMaxLayers> write{};
+    for (int l = 0; l < kMaxLayers; ++l) {
+        if (!layers.test(l)) continue;
+        items_[l].make_room(proxies.size());
+        write[l] = items_[l].items.get();
+    }
+    const auto file = [&](uint8_t l, uint32_t i, const Extent& e) {
+        *write[l]++ = {{e.min_x, e.min_y, e.max_x, e.max_y}, i};
+    };
+
+    const uint32_t n = uint32_t(proxies.size());
+    uint32_t i = 0;
+#if defined(__SSE2__)
     for (; i + 4 <= n; i += 4) {
         const ContactProxy* p = proxies.data() + i;
-        // Centre and half size are adjacent: one load each gives cx cy hx hy.
-        __m128 cx = _mm_loadu_ps(&p[0].center.x), cy = _mm_loadu_ps(&p[1].center.x);
-        __m128 hx = _mm_loadu_ps(&p[2].center.x), hy = _mm_loadu_ps(&p[3].center.x);
-        _MM_TRANSPOSE4_PS(cx, cy, hx, hy);
-        const __m128 a01 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair_at(p[0].axis)), pair_at(p[1].axis));
-        const __m128 a23 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair_at(p[2].axis)), pair_at(p[3].axis));
-        const __m128 c = _mm_and_ps(_mm_shuffle_ps(a01, a23, _MM_SHUFFLE(2, 0, 2, 0)), magnitude);
-        const __m128 s = _mm_and_ps(_mm_shuffle_ps(a01, a23, _MM_SHUFFLE(3, 1, 3, 1)), magnitude);
-        const __m128 box = _mm_castsi128_ps(_mm_cmpeq_epi32(
-            _mm_setr_epi32(int(p[0].kind), int(p[1].kind), int(p[2].kind), int(p[3].kind)), _mm_setzero_si128()));
-        const __m128 box_ex = _mm_add_ps(_mm_mul_ps(hx, c), _mm_mul_ps(hy, s));
-        const __m128 box_ey = _mm_add_ps(_mm_mul_ps(hx, s), _mm_mul_ps(hy, c));
-        const __m128 ex = _mm_or_ps(_mm_and_ps(box, box_ex), _mm_andnot_ps(box, hx));
-        const __m128 ey = _mm_or_ps(_mm_and_ps(box, box_ey), _mm_andnot_ps(box, hx));
-        __m128 b0 = _mm_sub_ps(cx, ex), b1 = _mm_sub_ps(cy, ey), b2 = _mm_add_ps(cx, ex), b3 = _mm_add_ps(cy, ey);
+        const uint8_t l[4] = {file_under[p[0].layer], file_under[p[1].layer], file_under[p[2].layer], file_under[p[3].layer]};
+        if ((l[0] & l[1] & l[2] & l[3]) == kNowhere) continue;  // kNowhere is the only value with that bit
+        const Extent4 e = extent4_of(p);
+        __m128 b0 = e.min_x, b1 = e.min_y, b2 = e.max_x, b3 = e.max_y;
         _MM_TRANSPOSE4_PS(b0, b1, b2, b3);  // back to one proxy's min x, min y, max x, max y per vector
-        const auto file = [&](uint32_t k, __m128 bounds) {
-            const uint8_t l = file_under[p[k].layer];
-            if (l == kNowhere) return;
-            Item* item = write[l]++;
+        const auto file4 = [&](uint32_t k, __m128 bounds) {
+            if (l[k] == kNowhere) return;
+            Item* item = write[l[k]]++;
             _mm_storeu_ps(&item->bounds.min_x, bounds);
             item->proxy = i + k;
         };
-        file(0, b0);
-        file(1, b1);
-        file(2, b2);
-        file(3, b3);
+        file4(0, b0);
+        file4(1, b1);
+        file4(2, b2);
+        file4(3, b3);
     }
 #endif
     for (; i < n; ++i) {
-        const ContactProxy& p = proxies[i];
-        const uint8_t l = file_under[p.layer];
-        if (l == kNowhere) continue;
-        // A circle is bounded like an unrotated box of its radius (its rotation and half.y
-        // mean nothing).
-        const bool box = p.kind == ColliderShape::Kind::Box;
-        const float c = std::fabs(p.axis.x), s = std::fabs(p.axis.y);
-        const float ex = box ? p.half.x * c + p.half.y * s : p.half.x;
-        const float ey = box ? p.half.x * s + p.half.y * c : p.half.x;
-        *write[l]++ = {{p.center.x - ex, p.center.y - ey, p.center.x + ex, p.center.y + ey}, i};
+        const uint8_t l = file_under[proxies[i].layer];
+        if (l != kNowhere) file(l, i, extent_of(proxies[i]));
     }
     for (int l = 0; l < kMaxLayers; ++l)
-        if (write[l]) items_[l].size = uint32_t(write[l] - items_[l].items.get());
+        if (layers.test(l)) items_[l].size = uint32_t(write[l] - items_[l].items.get());
+}
+
+void ContactSolver::sweep_layers(std::span<const ContactProxy> proxies, std::bitset<kMaxLayers> layers) {
+    size_t hits = 0;
+    const auto room_for = [&](size_t more) {
+        make_room(sweep_hits_, hits + more);
+    };
+    const uint32_t n = uint32_t(proxies.size());
+    for (int layer = 0; layer < kMaxLayers; ++layer) {
+        if (!layers.test(layer)) continue;
+        // The few colliders this layer meets, gathered already, are its queries.
+        sweep_queries_.clear();
+        for (int other = 0; other < kMaxLayers; ++other)
+            if (layers_.test(layer, other))
+                for (const Item& q : items_[other].view()) sweep_queries_.push_back(q);
+        const std::span<const Item> queries = sweep_queries_;
+        std::array<uint8_t, 256> member{};
+        member[layer] = 1;
+        uint32_t size = 0;
+
+        // Hits are (query proxy, member proxy) whose bounds meet; the overlap test comes after.
+        uint32_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 4 <= n; i += 4) {
+            const ContactProxy* p = proxies.data() + i;
+            const unsigned members = member[p[0].layer] | member[p[1].layer] << 1 | member[p[2].layer] << 2 | member[p[3].layer] << 3;
+            if (members == 0) continue;
+            size += kBitsSet[members];
+            const Extent4 e = extent4_of(p);
+            for (const Item& query : queries) {
+                // The four comparisons of bounds_meet, for four members at once.
+                const Bounds& q = query.bounds;
+                const __m128 meet = _mm_and_ps(
+                    _mm_and_ps(_mm_cmple_ps(e.min_x, _mm_set1_ps(q.max_x)), _mm_cmple_ps(_mm_set1_ps(q.min_x), e.max_x)),
+                    _mm_and_ps(_mm_cmple_ps(e.min_y, _mm_set1_ps(q.max_y)), _mm_cmple_ps(_mm_set1_ps(q.min_y), e.max_y)));
+                const unsigned m = unsigned(_mm_movemask_ps(meet)) & members;
+                if (m == 0) continue;
+                room_for(4);
+                for (uint32_t k = 0; k < 4; ++k) {
+                    sweep_hits_[hits] = {query.proxy, i + k};
+                    hits += (m >> k) & 1;
+                }
+            }
+        }
+#endif
+        for (; i < n; ++i) {
+            if (!member[proxies[i].layer]) continue;
+            ++size;
+            const Extent e = extent_of(proxies[i]);
+            room_for(queries.size());
+            for (const Item& query : queries) {
+                sweep_hits_[hits] = {query.proxy, i};
+                hits += bounds_meet(query.bounds, e);
+            }
+        }
+        swept_sizes_[layer] = size;
+    }
+
+    sweep_hits_count_ = hits;
+    make_room(found_, found_count_ + hits);
+    Pair* out = found_.data();
+    size_t end = found_count_;
+    for (size_t h = 0; h < hits; ++h) {
+        const ContactProxy& a = proxies[sweep_hits_[h].first];
+        const ContactProxy& b = proxies[sweep_hits_[h].second];
+        out[end] = {std::min(a.key, b.key), std::max(a.key, b.key)};
+        end += (a.key != b.key) & overlaps(a, b);
+    }
+    found_count_ = end;
 }
 
 void ContactSolver::update(std::span<const ContactProxy> proxies, std::vector<ContactEvent>& out) {
     out.clear();
     std::swap(pairs_, prev_);
     found_count_ = 0;
-
-    gather(proxies);
+    sweep_hits_count_ = 0;
+    for (Layer& layer : items_) layer.size = 0;
     for (Grid& g : grids_) g.built = false;
 
+    // Layers that interact with anything at all; the rest never need bounds or grids.
+    std::bitset<kMaxLayers> live;
+    for (int a = 0; a < kMaxLayers; ++a)
+        for (int b = 0; b < kMaxLayers; ++b)
+            if (layers_.test(a, b)) live.set(a);
+
+    // A layer that only meets a few colliders (the ship against every enemy bullet) needs no
+    // items or grid: it is swept against them in a pass of its own, once they are known.
+    // Which layers those are is taken from the last update and checked before it is used,
+    // so a wrong guess costs one more pass, never a pair.
+    std::bitset<kMaxLayers> planned = sweep_plan_ & live;
+    gather(proxies, live & ~planned);
+    std::bitset<kMaxLayers> swept;
+    for (int l = 0; l < kMaxLayers; ++l) {
+        if (!planned.test(l)) continue;
+        bool ok = !layers_.test(l, l);
+        for (int other = 0; other < kMaxLayers; ++other)
+            if (other != l && layers_.test(l, other) && (planned.test(other) || items_[other].size > kScanMaxQueriers))
+                ok = false;
+        swept.set(l, ok);
+    }
+    if ((planned & ~swept).any()) gather(proxies, planned & ~swept);
+    if (swept.any()) sweep_layers(proxies, swept);
+
+    // Swept layers hold no items, so the walk below passes them by.
     for (int la = 0; la < kMaxLayers; ++la) {
         if (items_[la].size == 0) continue;
         for (int lb = la; lb < kMaxLayers; ++lb) {
@@ -448,6 +576,24 @@ void ContactSolver::update(std::span<const ContactProxy> proxies, std::vector<Co
         }
     }
 
+    // Next update's plan: the layers whose every partner is a few. A sweep pass reads every
+    // proxy, so it only pays for a layer holding a good share of them.
+    std::array<uint32_t, kMaxLayers> sizes;
+    for (int l = 0; l < kMaxLayers; ++l) sizes[l] = swept.test(l) ? swept_sizes_[l] : items_[l].size;
+    sweep_plan_.reset();
+    for (int l = 0; l < kMaxLayers; ++l) {
+        if (!live.test(l) || layers_.test(l, l) || sizes[l] <= kScanMaxQueriers) continue;
+        if (sizes[l] < proxies.size() / kSweepShare) continue;
+        bool few_partners = true;
+        for (int other = 0; other < kMaxLayers; ++other)
+            if (layers_.test(l, other) && sizes[other] > kScanMaxQueriers) few_partners = false;
+        sweep_plan_.set(l, few_partners);
+    }
+
+    // Room for twice this frame's pairs, made now: a later, busier frame then finds it there.
+    make_room(found_, 2 * found_count_);
+    make_room(sweep_hits_, 2 * sweep_hits_count_);
+
     // Only a repeated key (which callers should not send) could produce the same pair twice.
     const Pair* sorted = sort_found();
     pairs_.resize(found_count_);
@@ -455,7 +601,6 @@ void ContactSolver::update(std::span<const ContactProxy> proxies, std::vector<Co
 
     // Both lists are sorted, so one merge yields every event already in (a, b) order. Most
     // pairs persist from frame to frame, so the equal case is tested first.
-    out.reserve(pairs_.size() + prev_.size());
     const auto emit = [&out](ContactEvent::Kind kind, const Pair& p) { out.push_back({kind, p.first, p.second}); };
     size_t i = 0, j = 0;
     while (i < pairs_.size() && j < prev_.size()) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -65,7 +66,8 @@ private:
     };
 
     static CellRange cells_of(const Bounds& b);
-    void gather(std::span<const ContactProxy> proxies);
+    void gather(std::span<const ContactProxy> proxies, std::bitset<kMaxLayers> layers);
+    void sweep_layers(std::span<const ContactProxy> proxies, std::bitset<kMaxLayers> layers);
     void build_grid(int layer);
     void query_grid(const Item& q, uint32_t q_index, int layer, bool same_layer, std::span<const ContactProxy> proxies);
     void sweep(const Item& q, int layer, std::span<const ContactProxy> proxies);
@@ -87,6 +89,11 @@ private:
     std::vector<uint32_t> stamp_;    ///< last query that met each item of the queried layer
     std::vector<uint32_t> candidates_;  ///< proxies whose bounds meet the current query
     uint32_t stamp_value_ = 0;
+    std::bitset<kMaxLayers> sweep_plan_;        ///< layers to sweep next update, if still right
+    std::array<uint32_t, kMaxLayers> swept_sizes_{};  ///< members of each layer swept this update
+    std::vector<Item> sweep_queries_;           ///< the colliders swept layers are tested against
+    std::vector<std::pair<uint32_t, uint32_t>> sweep_hits_;  ///< (query, member) proxies whose bounds meet
+    size_t sweep_hits_count_ = 0;
 };
 
 /// Narrow-phase overlap of two placed shapes (touching counts as overlapping).
