@@ -309,6 +309,34 @@ TEST(ContactSolver, MatchesBruteForceOverMovingFrames) {
     }
 }
 
+TEST(ContactSolver, StormLayerFollowsItsPartnersFrameByFrame) {
+    // A storm layer meeting only a few ships is swept on its own, planned from the frame before.
+    // When the ships become many, or the storm starts meeting itself, the plan is wrong for
+    // that frame and the pairs must still come out whole.
+    struct Frame { int ships; bool storm_meets_itself; };
+    const std::vector<Frame> frames = {{1, false}, {1, false}, {6, false}, {2, false}, {0, false},
+                                       {3, false}, {3, true}, {1, false}, {1, false}};
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> x(-4, 4), y(-6, 6), size(0.05f, 0.4f), angle(0, 360);
+    std::vector<ContactProxy> storm;
+    for (int i = 0; i < 301; ++i)  // not a multiple of four, so the last few are taken one by one
+        storm.push_back(i % 3 ? box(100 + i, 1, {x(rng), y(rng)}, {size(rng), size(rng)}, angle(rng))
+                              : circle(100 + i, 1, {x(rng), y(rng)}, size(rng)));
+    ContactSolver solver;
+    for (size_t f = 0; f < frames.size(); ++f) {
+        LayerMatrix m = matrix({{0, 1}});
+        m.set(1, 1, frames[f].storm_meets_itself);
+        solver.set_layers(m);
+        std::vector<ContactProxy> proxies = storm;
+        for (int s = 0; s < frames[f].ships; ++s)
+            proxies.insert(proxies.begin() + 40 * s, box(1 + s, 0, {x(rng), y(rng)}, {1.5f, 1.5f}, angle(rng)));
+        std::vector<ContactEvent> out;
+        solver.update(proxies, out);
+        ASSERT_EQ(solver.current_pairs(), brute_force_pairs(proxies, m)) << "frame " << f;
+        for (ContactProxy& p : storm) p.center = p.center + Vec2{0.05f, -0.03f};
+    }
+}
+
 TEST(ContactSolver, EventOrderDoesNotDependOnProxyOrder) {
     std::mt19937 rng(99);
     const std::vector<ContactProxy> frame1 = random_world(rng, 300);
