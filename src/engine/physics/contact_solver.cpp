@@ -56,6 +56,31 @@ inline bool bounds_meet(const auto& a, const auto& b) {
     return (a.min_x <= b.max_x) & (b.min_x <= a.max_x) & (a.min_y <= b.max_y) & (b.min_y <= a.max_y);
 }
 
+// bounds_meet against one fixed query box, for many boxes. With SSE2 the four comparisons
+// run side by side: a box's mins against the query's maxes, its maxes against the query's
+// mins. The infinite lanes always pass unless the box's own value is NaN, which fails either way.
+template <typename Box>
+class BoundsTestOf {
+public:
+    explicit BoundsTestOf(const Box& q)
+#if defined(__SSE2__)
+        : upper_(_mm_setr_ps(q.max_x, q.max_y, kInf, kInf)), lower_(_mm_setr_ps(-kInf, -kInf, q.min_x, q.min_y)) {}
+    bool operator()(const Box& b) const {
+        static_assert(sizeof(Box) == 4 * sizeof(float), "a box loads as one vector");
+        const __m128 v = _mm_loadu_ps(&b.min_x);
+        return _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(v, upper_), _mm_cmpge_ps(v, lower_))) == 0xF;
+    }
+private:
+    static constexpr float kInf = std::numeric_limits<float>::infinity();
+    __m128 upper_, lower_;
+#else
+        : q_(q) {}
+    bool operator()(const Box& b) const { return bounds_meet(q_, b); }
+private:
+    Box q_;
+#endif
+};
+
 bool box_box(const ContactProxy& a, const ContactProxy& b) {
     // Separating axes are the two boxes' own axes. In 2D the relative rotation has only two
     // distinct entries, |cos| and |sin| of the angle between the boxes, shared by all four tests.
@@ -195,6 +220,7 @@ void ContactSolver::query_grid(const Item& q, uint32_t q_index, int layer, bool 
     // entries. An item spanning several cells is met once per shared cell; the stamp skips
     // repeats. The filter is branch-free: every entry is written, the count advances by 0 or 1.
     const uint32_t s = next_stamp();
+    const BoundsTestOf<Bounds> meets(q.bounds);
     size_t n = 0;
     for (int cy = r.y0; cy <= r.y1; ++cy) {
         const int row = cy * kGridW;
@@ -207,56 +233,24 @@ void ContactSolver::query_grid(const Item& q, uint32_t q_index, int layer, bool 
             // Within one layer every pair is seen from both sides; keep the one with q first.
             const bool ordered = !same_layer | (j > q_index);
             candidates_[n] = items[j].proxy;
-            n += fresh & ordered & bounds_meet(q.bounds, items[j].bounds);
+            n += fresh & ordered & meets(items[j].bounds);
         }
     }
     test_candidates(proxies[q.proxy], n, proxies);
 }
 
 void ContactSolver::sweep(const Item& q, int layer, std::span<const ContactProxy> proxies) {
-    // A layer met by only a few others (the ship against every enemy bullet) is swept whole
-    // against each of them: no grid to build, and the bounds test is the entire cost per item.
+    // A layer met by only a few others (the ship against the enemies) is swept whole against
+    // each of them: no grid to build, and the bounds test is the entire cost per item.
     const std::span<const Item> items = items_[layer].view();
     if (candidates_.size() < items.size()) candidates_.resize(items.size());
     uint32_t* candidates = candidates_.data();
+    const BoundsTestOf<Bounds> meets(q.bounds);
     size_t n = 0;
-#if defined(__SSE2__)
-    // The same four comparisons as bounds_meet, side by side: an item's mins against the
-    // query's maxes, its maxes against the query's mins. The infinite lanes always pass
-    // unless the item's own value is NaN, which fails either way.
-    constexpr float inf = std::numeric_limits<float>::infinity();
-    static_assert(offsetof(Item, bounds) == 0 && sizeof(Bounds) == 4 * sizeof(float), "bounds load as one vector");
-    const __m128 upper = _mm_setr_ps(q.bounds.max_x, q.bounds.max_y, inf, inf);
-    const __m128 lower = _mm_setr_ps(-inf, -inf, q.bounds.min_x, q.bounds.min_y);
-    // Four items at a time, and the candidates written only when one of them meets the query:
-    // in a storm nearly every block misses.
-    const auto meets = [&](const Item& it) {
-        const __m128 b = _mm_loadu_ps(&it.bounds.min_x);
-        return _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(b, upper), _mm_cmpge_ps(b, lower))) == 0xF;
-    };
-    size_t k = 0;
-    for (; k + 4 <= items.size(); k += 4) {
-        const bool m0 = meets(items[k]), m1 = meets(items[k + 1]), m2 = meets(items[k + 2]), m3 = meets(items[k + 3]);
-        if (!(m0 | m1 | m2 | m3)) continue;
-        candidates[n] = items[k].proxy;
-        n += m0;
-        candidates[n] = items[k + 1].proxy;
-        n += m1;
-        candidates[n] = items[k + 2].proxy;
-        n += m2;
-        candidates[n] = items[k + 3].proxy;
-        n += m3;
-    }
-    for (; k < items.size(); ++k) {
-        candidates[n] = items[k].proxy;
-        n += meets(items[k]);
-    }
-#else
     for (const Item& it : items) {
         candidates[n] = it.proxy;
-        n += bounds_meet(q.bounds, it.bounds);
+        n += meets(it.bounds);
     }
-#endif
     test_candidates(proxies[q.proxy], n, proxies);
 }
 
@@ -600,26 +594,30 @@ void ContactSolver::update(std::span<const ContactProxy> proxies, std::vector<Co
     pairs_.erase(std::unique_copy(sorted, sorted + found_count_, pairs_.begin()), pairs_.end());
 
     // Both lists are sorted, so one merge yields every event already in (a, b) order. Most
-    // pairs persist from frame to frame, so the equal case is tested first.
-    const auto emit = [&out](ContactEvent::Kind kind, const Pair& p) { out.push_back({kind, p.first, p.second}); };
-    size_t i = 0, j = 0;
-    while (i < pairs_.size() && j < prev_.size()) {
-        const Pair& now = pairs_[i];
-        const Pair& before = prev_[j];
-        if (now == before) {
-            emit(ContactEvent::Kind::Stay, now);
-            ++i;
-            ++j;
-        } else if (now < before) {
-            emit(ContactEvent::Kind::Begin, now);
-            ++i;
+    // pairs persist from frame to frame, so the equal case is tested first. Events are
+    // written in place: room for every pair beginning and ending, cut to size after.
+    const size_t most = pairs_.size() + prev_.size();
+    if (out.capacity() < most) out.reserve(2 * most);
+    out.resize(most);
+    ContactEvent* e = out.data();
+    const Pair *now = pairs_.data(), *now_end = now + pairs_.size();
+    const Pair *before = prev_.data(), *before_end = before + prev_.size();
+    while (now != now_end && before != before_end) {
+        if (*now == *before) {
+            *e++ = {ContactEvent::Kind::Stay, now->first, now->second};
+            ++now;
+            ++before;
+        } else if (*now < *before) {
+            *e++ = {ContactEvent::Kind::Begin, now->first, now->second};
+            ++now;
         } else {
-            emit(ContactEvent::Kind::End, before);
-            ++j;
+            *e++ = {ContactEvent::Kind::End, before->first, before->second};
+            ++before;
         }
     }
-    for (; i < pairs_.size(); ++i) emit(ContactEvent::Kind::Begin, pairs_[i]);
-    for (; j < prev_.size(); ++j) emit(ContactEvent::Kind::End, prev_[j]);
+    for (; now != now_end; ++now) *e++ = {ContactEvent::Kind::Begin, now->first, now->second};
+    for (; before != before_end; ++before) *e++ = {ContactEvent::Kind::End, before->first, before->second};
+    out.resize(size_t(e - out.data()));
 }
 
 }  // namespace engine
