@@ -24,7 +24,7 @@ constexpr int kGridH = 28;
 constexpr int kCells = kGridW * kGridH;
 static_assert(kGridW <= 256 && kGridH <= 256, "cell coordinates are stored in bytes");
 
-// Up to this many queriers (the ship against every enemy bullet), a straight scan of the other
+// Up to this many queriers (the ship against the enemies), a straight scan of the other
 // layer is cheaper than building its grid.
 constexpr size_t kScanMaxQueriers = 4;
 
@@ -342,6 +342,8 @@ void ContactSolver::reserve(size_t proxies) {
         g.cell_start.reserve(kCells + kGridW + 3);
         g.entries.reserve(proxies / 2);
     }
+    sweep_queries_.reserve(kMaxLayers * kScanMaxQueriers);
+    make_room(sweep_hits_, proxies / 8);
     ranges_.reserve(proxies);
     cursor_.reserve(proxies);
     stamp_.reserve(proxies);
@@ -363,8 +365,6 @@ Filing filing_of(std::bitset<kMaxLayers> layers) {
     return f;
 }
 
-constexpr uint8_t kBitsSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-
 // A circle is bounded like an unrotated box of its radius (its rotation and half.y mean nothing).
 struct Extent { float min_x, min_y, max_x, max_y; };
 inline Extent extent_of(const ContactProxy& p) {
@@ -376,8 +376,11 @@ inline Extent extent_of(const ContactProxy& p) {
 }
 
 #if defined(__SSE2__)
+// How many of four lanes a mask selects.
+constexpr uint8_t kBitsSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
 // The bounds of four consecutive proxies, one per lane: the same operations in the same
-// order as extent_of, so the same bounds to the bit, in about half the instructions.
+// order as extent_of, so the same bounds to the bit, for fewer instructions a proxy.
 struct Extent4 { __m128 min_x, min_y, max_x, max_y; };
 inline Extent4 extent4_of(const ContactProxy* p) {
     static_assert(offsetof(ContactProxy, half) == offsetof(ContactProxy, center) + 2 * sizeof(float) &&
