@@ -190,12 +190,12 @@ void Engine::update_phase() {
     auto order = world_.order();
     size_t n = order.size();  // objects spawned now start next frame
     for (size_t i = 0; i < n; ++i) {
-        world_.prefetch_object(i + 16, 2);
+        world_.prefetch_object(i + 16, 1);
         world_.prefetch_first_behaviour(i + 8);
         GameObject* o = world_.get(world_.order()[i]);
         // An object destroyed earlier this frame still takes its step: removal is at the end.
         if (!o || !o->started || !world_.active_in_hierarchy(*o)) continue;
-        if (o->sprite) o->sprite->age += dt_;
+        o->age += dt_;
         for (size_t b = 0; b < o->behaviours.size(); ++b) o->behaviours[b]->update();
     }
 }
@@ -204,7 +204,7 @@ void Engine::contact_phase() {
     proxies_.clear();
     auto order = world_.order();
     for (size_t i = 0; i < order.size(); ++i) {
-        world_.prefetch_object(i + 16, 3);
+        world_.prefetch_object(i + 16, 2);
         GameObject* o = world_.get(order[i]);
         if (!o || !o->collider || !o->collider->enabled || !o->started || !world_.active_in_hierarchy(*o)) continue;
         const Collider& c = *o->collider;
@@ -212,7 +212,7 @@ void Engine::contact_phase() {
         // Filled in place: a proxy built on the stack and copied in stalls on reading back
         // its own half-written stores.
         ContactProxy& p = proxies_.emplace_back();
-        p.key = o->self.key();
+        p.key = order[i].key();  // the handle in hand: the object's own copy is on a colder line
         p.layer = c.layer;
         p.kind = c.shape.kind;
         p.center = wm.apply(c.shape.offset);

@@ -7,8 +7,8 @@
 namespace engine {
 
 namespace {
-Color faded(Color c, const SpriteRenderer& s) {
-    if (s.fade > 0) c.a = std::min(c.a, 1.0f) * std::max(0.0f, 1.0f - s.fade * s.age);
+Color faded(Color c, const SpriteRenderer& s, float age) {
+    if (s.fade > 0) c.a = std::min(c.a, 1.0f) * std::max(0.0f, 1.0f - s.fade * age);
     return c;
 }
 }  // namespace
@@ -63,11 +63,11 @@ void Engine::build_draw_list(DrawList& out) {
         GameObject& o = *world_.get(order[i]);
         const SpriteRenderer& s = *o.sprite;
         const Art& art = content_.art.get(s.sprite);
-        float grow = 1 + s.grow * s.age;
+        float grow = 1 + s.grow * o.age;
         DrawCmd c;
         c.kind = DrawCmd::Kind::Sprite;
         c.art = s.sprite;
-        c.color = faded(s.color, s);
+        c.color = faded(s.color, s, o.age);
         if (o.parent.null()) {
             // A root's transform is its own: no matrix, no square roots, no arc tangent.
             const float lx = o.local_scale.x, ly = o.local_scale.y;
@@ -120,7 +120,7 @@ void Engine::build_draw_list(DrawList& out) {
                 c.center = center;
                 c.size = {art.size.x * sc.x, art.size.y * sc.y};
                 c.angle = world_.rotation_z(*o);
-                c.color = faded(o->sprite->color, *o->sprite);
+                c.color = faded(o->sprite->color, *o->sprite, o->age);
                 out.cmds.push_back(c);
             }
             if (o->slider) {

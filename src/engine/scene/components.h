@@ -13,9 +13,8 @@ struct SpriteRenderer {
     bool visible = true;
     int order = 0;            ///< higher draws later (on top)
     Color color{};            ///< the material's "_Color": rgb multiplies; alpha > 1 = white flash
-    float grow = 0;           ///< visual only: extra scale per second of age (effects)
+    float grow = 0;           ///< visual only: extra scale per second of age (effects; GameObject::age)
     float fade = 0;           ///< visual only: alpha lost per second of age (effects)
-    float age = 0;            ///< seconds of game time since spawn, for grow/fade
 
     /// The material colour property by name; only "_Color" exists.
     void set_color(const char* property, Color c) { if (property[0] == '_') color = c; }

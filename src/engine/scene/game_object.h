@@ -14,32 +14,37 @@ namespace engine {
 /// components and behaviours. Lives in the World's stable storage; refer to it by Handle.
 class alignas(64) GameObject {
 public:
-    // Hot first: what every frame's phases read for every object fits in three cache lines
-    // (flags, behaviours, sprite, transform, collider); the update walk reads the first two,
-    // the contact walk all three; the rest of the object is rarely read.
-    NameId name = 0;             ///< change it through World::rename (the name index)
-    NameId tag = 0;
+    // The two per-frame walks read only the first two cache lines. The update walk needs the
+    // first alone (flags, parent, behaviours, position: all a straight bullet's step touches);
+    // the contact walk both (the rest of the transform and the collider). Everything else
+    // is read when an object is made, found, drawn or removed.
     bool active = true;          ///< own active flag; see World::active_in_hierarchy
-    bool survive_loads = false;  ///< kept when a scene is loaded (roots only)
-    bool destroyed = false;      ///< destruction requested; removed at the end of the frame
     bool started = false;
-    bool in_canvas = false;      ///< under a canvas root: positions are canvas pixels
-    bool canvas = false;         ///< is itself a canvas root
-
-    Handle self, parent;
+    /// Seconds of game time the object has been updated for (what a sprite's grow and fade
+    /// follow); kept here rather than in the sprite so the update walk stays on this line.
+    float age = 0;
+    Handle parent;
     BehaviourList behaviours;
-
-    std::optional<SpriteRenderer> sprite;
     Vec3 local_position{};
-    Vec3 local_rotation{};       ///< Euler degrees; only z turns in 2D
-    Vec3 local_scale{1, 1, 1};
     /// Cosine and sine of local_rotation.z as last computed (at angle trig_angle): most
     /// objects keep their heading for life, so the transform need not recompute them.
-    mutable float trig_angle = 0, trig_cos = 1, trig_sin = 0;
+    mutable float trig_angle = 0;
 
+    Vec3 local_rotation{};       ///< Euler degrees; only z turns in 2D
+    Vec3 local_scale{1, 1, 1};
+    mutable float trig_cos = 1, trig_sin = 0;
     std::optional<Collider> collider;
+
+    Handle self;
+    NameId name = 0;             ///< change it through World::rename (the name index)
+    NameId tag = 0;
+    bool survive_loads = false;  ///< kept when a scene is loaded (roots only)
+    bool destroyed = false;      ///< destruction requested; removed at the end of the frame
+    bool in_canvas = false;      ///< under a canvas root: positions are canvas pixels
+    bool canvas = false;         ///< is itself a canvas root
     uint64_t seq = 0;            ///< creation order in the world
 
+    std::optional<SpriteRenderer> sprite;
     std::vector<Handle> children;
     std::optional<AudioSource> audio;
     std::optional<TextLabel> text;

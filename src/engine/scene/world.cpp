@@ -70,6 +70,7 @@ GameObject& World::create(NameId name, size_t children) {
     o.survive_loads = false;
     o.destroyed = false;
     o.started = false;
+    o.age = 0;
     o.in_canvas = false;
     o.canvas = false;
     o.self = Handle{index, gen};

@@ -71,7 +71,7 @@ public:
     void find_all_with_tag(NameId tag, std::vector<GameObject*>& out) const;
 
     /// Hints that the object `ahead` places on in a walk of order() will be read soon: the
-    /// first `lines` cache lines of it (the update walk reads two, the contact walk three).
+    /// first `lines` cache lines of it (the update walk reads one, the contact walk two).
     /// A walk in creation order visits slots in no particular memory order, so in a big scene
     /// every object is a cache miss unless it is asked for before it is needed.
     void prefetch_object(size_t ahead, int lines) const {
