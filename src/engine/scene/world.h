@@ -81,7 +81,10 @@ public:
     /// The same for the first behaviour of that object (read from the object, so ask for the
     /// object first).
     void prefetch_first_behaviour(size_t ahead) const {
-        if (const GameObject* o = ahead_in_order(ahead); o && !o->behaviours.empty()) soon(o->behaviours[0]);
+        if (const GameObject* o = ahead_in_order(ahead); o && !o->behaviours.empty()) {
+            soon(o->behaviours[0]);
+            soon(reinterpret_cast<const char*>(o->behaviours[0]) + 64);
+        }
     }
 
     /// Live objects in creation order (includes ones destroyed this frame, not yet removed).
