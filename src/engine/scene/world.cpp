@@ -304,14 +304,14 @@ Affine World::world_matrix(const GameObject& o) const {
     return m;
 }
 
-Vec3 World::position(const GameObject& o) const {
-    if (o.parent.null() || !get(o.parent)) return o.local_position;
+Vec3 World::position_under_parent(const GameObject& o) const {
+    if (!get(o.parent)) return o.local_position;
     Affine pm = world_matrix(*get(o.parent));
     Vec2 p = pm.apply(o.local_position.xy());
     return {p.x, p.y, pm.z + o.local_position.z};
 }
 
-void World::set_position(GameObject& o, Vec3 w) {
+void World::set_position_under_parent(GameObject& o, Vec3 w) {
     GameObject* p = get(o.parent);
     if (!p) { o.local_position = w; return; }
     Affine pm = world_matrix(*p);

@@ -58,8 +58,13 @@ public:
         return o.parent.null() ? o.active : active_in_hierarchy_slow(o);
     }
     Affine world_matrix(const GameObject& o) const;
-    Vec3 position(const GameObject& o) const;
-    void set_position(GameObject& o, Vec3 world);
+    // A root's world position is its local one: most objects (every bullet) are roots, so
+    // that case is decided here without a call.
+    Vec3 position(const GameObject& o) const { return o.parent.null() ? o.local_position : position_under_parent(o); }
+    void set_position(GameObject& o, Vec3 world) {
+        if (o.parent.null()) o.local_position = world;
+        else set_position_under_parent(o, world);
+    }
     float rotation_z(const GameObject& o) const;  ///< world heading in degrees
     Vec2 lossy_scale(const GameObject& o) const;
 
@@ -116,6 +121,8 @@ private:
     }
     static constexpr uint32_t kChunk = 1024;
     GameObject& slot(uint32_t index) const { return chunks_[index / kChunk][index % kChunk]; }
+    Vec3 position_under_parent(const GameObject& o) const;
+    void set_position_under_parent(GameObject& o, Vec3 world);
     void remove_now(GameObject& o);
     void add_chunk();
     bool active_in_hierarchy_slow(const GameObject& o) const;
