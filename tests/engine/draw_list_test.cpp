@@ -72,3 +72,42 @@ TEST(DrawList, ARootDrawsAsTheSameObjectUnderAnIdentityParent) {
         EXPECT_LE(root.angle, 180.0f);
     }
 }
+
+// Grow and fade follow the time the object has been updated: not while it is inactive, and a
+// new object in a slot that a faded one left starts from nothing.
+TEST(DrawList, GrowAndFadeFollowTheObjectsUpdatedTime) {
+    DrawFixture f;
+    auto age_of = [&](float fresh_width) {
+        DrawList list;
+        f.engine.build_draw_list(list);
+        EXPECT_EQ(list.cmds.size(), 1u);
+        if (list.cmds.empty()) return -1.0f;
+        const DrawCmd& c = list.cmds[0];
+        EXPECT_NEAR(c.size.x / fresh_width - 1, 1 - c.color.a, 1e-4f) << "grow and fade read the same age";
+        return 1 - c.color.a;
+    };
+    auto fading = [&] {
+        GameObject& o = f.sprite(0);
+        o.sprite->grow = 1;
+        o.sprite->fade = 1;
+        return o.self;
+    };
+    auto run = [&](int frames) { for (int i = 0; i < frames; ++i) f.engine.step(1.0f / 60, {}); };
+
+    const Handle first = fading();
+    DrawList list;
+    f.engine.build_draw_list(list);
+    const float fresh_width = list.cmds.at(0).size.x;
+    run(30);
+    EXPECT_NEAR(age_of(fresh_width), 0.5f, 1e-4f);
+    f.engine.world().get(first)->active = false;
+    run(30);
+    f.engine.world().get(first)->active = true;
+    EXPECT_NEAR(age_of(fresh_width), 0.5f, 1e-4f) << "no age while inactive";
+
+    f.engine.world().destroy(*f.engine.world().get(first));
+    run(1);
+    const Handle second = fading();
+    EXPECT_EQ(second.index, first.index) << "the new object takes the freed slot";
+    EXPECT_NEAR(age_of(fresh_width), 0, 1e-6f);
+}
