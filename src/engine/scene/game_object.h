@@ -35,6 +35,8 @@ public:
     mutable float trig_cos = 1, trig_sin = 0;
     std::optional<Collider> collider;
 
+    // Third line: what drawing a sprite adds to the first two.
+    std::optional<SpriteRenderer> sprite;
     Handle self;
     NameId name = 0;             ///< change it through World::rename (the name index)
     NameId tag = 0;
@@ -42,9 +44,8 @@ public:
     bool destroyed = false;      ///< destruction requested; removed at the end of the frame
     bool in_canvas = false;      ///< under a canvas root: positions are canvas pixels
     bool canvas = false;         ///< is itself a canvas root
-    uint64_t seq = 0;            ///< creation order in the world
 
-    std::optional<SpriteRenderer> sprite;
+    uint64_t seq = 0;            ///< creation order in the world
     std::vector<Handle> children;
     std::optional<AudioSource> audio;
     std::optional<TextLabel> text;
