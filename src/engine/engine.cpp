@@ -186,12 +186,18 @@ void Engine::pointer_phase(std::span<const InputEvent> events) {
     }
 }
 
+// How far ahead the walks ask for objects: a miss to memory takes as long as a few dozen of
+// these small steps, so asking sixteen ahead still left both walks waiting on memory in big
+// scenes. The behaviour is read from the object, so it is asked for later than the object.
+constexpr size_t kPrefetchObjects = 32;
+constexpr size_t kPrefetchBehaviours = 16;
+
 void Engine::update_phase() {
     auto order = world_.order();
     size_t n = order.size();  // objects spawned now start next frame
     for (size_t i = 0; i < n; ++i) {
-        world_.prefetch_object(i + 16, 1);
-        world_.prefetch_first_behaviour(i + 8);
+        world_.prefetch_object(i + kPrefetchObjects, 1);
+        world_.prefetch_first_behaviour(i + kPrefetchBehaviours);
         GameObject* o = world_.get(world_.order()[i]);
         // An object destroyed earlier this frame still takes its step: removal is at the end.
         if (!o || !o->started || !world_.active_in_hierarchy(*o)) continue;
@@ -204,7 +210,7 @@ void Engine::contact_phase() {
     proxies_.clear();
     auto order = world_.order();
     for (size_t i = 0; i < order.size(); ++i) {
-        world_.prefetch_object(i + 16, 2);
+        world_.prefetch_object(i + kPrefetchObjects, 2);
         GameObject* o = world_.get(order[i]);
         if (!o || !o->collider || !o->collider->enabled || !o->started || !world_.active_in_hierarchy(*o)) continue;
         const Collider& c = *o->collider;
