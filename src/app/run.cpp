@@ -131,6 +131,9 @@ struct Run {
     /// nothing else), until they are all read; problems found there end the run.
     std::unique_ptr<ContentLoad> loading;
     std::vector<ContentError> load_errors;
+    /// The engine was made with only the boot scene's content: its pools are readied for the
+    /// rest as the boot screen gives way, where a longer frame goes unseen.
+    bool pools_for_boot_only = false;
     // Pictures and sounds built behind the boot screen (after db and platform: the workers
     // read the one and deliver to the other, so they must stop first).
     bool build_content = false;
@@ -343,6 +346,7 @@ bool Run::begin(int& code) {
     std::vector<ContentError> errors;
     const bool read_behind = frames_driven_by_page() && !o.headless && o.level == 0 && o.ship == 0 && !replaying;
     loading = std::make_unique<ContentLoad>(db, dir, registry(), LoadOptions{}, errors);
+    pools_for_boot_only = read_behind;
     if (read_behind) loading->first_scene(errors);
     else loading->rest(errors);
     if (loading->done()) loading.reset();
@@ -484,6 +488,10 @@ bool Run::frame() {
         record_frame(dt, screen);
         content_broken = true;
         return false;
+    }
+    if (past_boot && pools_for_boot_only) {
+        engine.prepare_for_content();
+        pools_for_boot_only = false;
     }
     if (build_content && !pieces_done()) {
         if (past_boot) build_pieces(true);

@@ -29,10 +29,14 @@ Engine::Engine(const ContentDb& content, const BehaviourRegistry& registry, Engi
     draw_entries_.reserve(kWorkingSet);
     draw_sorted_.reserve(kWorkingSet);
     vibrations_.reserve(16);  // a frame asks for one or two; the platform drains them
-    prepare_behaviour_pools();
-    prepare_child_lists();
+    prepare_for_content();
     previous_ = current_;
     current_ = this;
+}
+
+void Engine::prepare_for_content() {
+    prepare_behaviour_pools();
+    prepare_child_lists();
 }
 
 void Engine::prepare_behaviour_pools() {

@@ -90,6 +90,10 @@ public:
     // Scenes.
     /// Loads a scene at once (used for the first scene).
     bool load_scene_now(const std::string& name);
+    /// Readies behaviour pools and roomy slots for everything the content holds now. The
+    /// engine does it as it is made; content read later (behind a page's boot screen) asks
+    /// for it again, so play does not grow them.
+    void prepare_for_content();
     /// Requests a scene load; it happens after this frame's contacts.
     void load_scene(const std::string& name) { pending_scene_ = name; }
     const std::string& active_scene() const { return active_scene_; }
