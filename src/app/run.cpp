@@ -188,6 +188,8 @@ struct Run {
     void read_files(bool all);
     /// Prints the problems found reading files behind the boot screen; true when there were any.
     bool reading_failed();
+    /// The line that ends a list of content problems.
+    void say_content_has_problems(size_t count) const;
     /// Builds pictures and sounds: a slice this frame, or (`all`) everything left now.
     void build_pieces(bool all);
     bool pieces_done() const { return runner->done() && !build_rest_later; }
@@ -247,9 +249,13 @@ void Run::read_files(bool all) {
 bool Run::reading_failed() {
     if (load_errors.empty()) return false;
     for (auto& e : load_errors) std::fprintf(stderr, "%s\n", e.what());
-    std::fprintf(stderr, "novaline: the content in %s has %zu problem%s; run --check-content for the list\n", content_dir.c_str(),
-                 load_errors.size(), load_errors.size() == 1 ? "" : "s");
+    say_content_has_problems(load_errors.size());
     return true;
+}
+
+void Run::say_content_has_problems(size_t count) const {
+    std::fprintf(stderr, "novaline: the content in %s has %zu problem%s; run --check-content for the list\n", content_dir.c_str(),
+                 count, count == 1 ? "" : "s");
 }
 
 void Run::build_pieces(bool all) {
@@ -271,8 +277,7 @@ void Run::build_pieces(bool all) {
 bool Run::build_failed() {
     if (build_errors.empty()) return false;
     for (auto& e : build_errors) std::fprintf(stderr, "%s\n", e.c_str());
-    std::fprintf(stderr, "novaline: the content in %s has %zu problem%s; run --check-content for the list\n", content_dir.c_str(),
-                 build_errors.size(), build_errors.size() == 1 ? "" : "s");
+    say_content_has_problems(build_errors.size());
     return true;
 }
 
@@ -353,8 +358,7 @@ bool Run::begin(int& code) {
     else db.finish_reading = [this] { read_files(true); };
     if (!errors.empty()) {
         for (auto& e : errors) std::fprintf(stderr, "%s\n", e.what());
-        std::fprintf(stderr, "novaline: the content in %s has %zu problem%s; run --check-content for the list\n", dir.c_str(),
-                     errors.size(), errors.size() == 1 ? "" : "s");
+        say_content_has_problems(errors.size());
         return false;
     }
     build_content = !o.headless || !o.screenshot.empty();
