@@ -38,14 +38,23 @@ void Compressor::process(float* s, size_t frames) {
     }
 }
 
+namespace {
+
+// What the whole mix passes through at a device's rate: a gentle compressor, then a limiter
+// for the peaks it lets by.
+double clip_step(int device_rate) { return double(kAudioRate) / double(std::max(1, device_rate)); }
+Compressor mix_compressor(int device_rate) { return Compressor(0.14f, 3.0f, device_rate); }
+Limiter mix_limiter(int device_rate) { return Limiter(0.7f, 0.25f, device_rate); }
+
+}  // namespace
+
 Mixer::Mixer(int device_rate)
-    : step_(double(kAudioRate) / double(std::max(1, device_rate))), compressor_(0.14f, 3.0f, device_rate),
-      limiter_(0.7f, 0.25f, device_rate) {}
+    : step_(clip_step(device_rate)), compressor_(mix_compressor(device_rate)), limiter_(mix_limiter(device_rate)) {}
 
 void Mixer::set_device_rate(int device_rate) {
-    step_ = double(kAudioRate) / double(std::max(1, device_rate));
-    compressor_ = Compressor(0.14f, 3.0f, device_rate);
-    limiter_ = Limiter(0.7f, 0.25f, device_rate);
+    step_ = clip_step(device_rate);
+    compressor_ = mix_compressor(device_rate);
+    limiter_ = mix_limiter(device_rate);
 }
 
 void Mixer::load_clip(ClipId id, const Clip& clip) {
