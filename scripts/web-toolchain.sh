@@ -19,7 +19,7 @@ sudo_cmd=""
 [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
 
 # --- host tools ----------------------------------------------------------------------------
-host_pkgs=(emscripten cmake make pkg-config dpkg-dev nlohmann-json3-dev fonts-dejavu-core gzip)
+host_pkgs=(emscripten cmake make pkg-config dpkg-dev nlohmann-json3-dev fonts-dejavu-core python3-fonttools gzip)
 missing=()
 for p in "${host_pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -69,7 +69,13 @@ stamp() { echo "$prefix/.built-$1"; }
 # older versions are tried in turn.
 fetch_source() {
   local pkg="$1" dir="$work/$1"
-  if [ -f "$dir/.unpacked" ]; then cat "$dir/.unpacked"; return; fi
+  # The tree is named relative to its folder, so a build folder copied from elsewhere builds
+  # (and patches) its own copy, never the tree it was copied from.
+  if [ -f "$dir/.unpacked" ]; then
+    local kept
+    kept="$dir/$(basename "$(cat "$dir/.unpacked")")"
+    if [ -d "$kept" ]; then echo "$kept"; return; fi
+  fi
   rm -rf "$dir" && mkdir -p "$dir"
   local versions
   versions="$(apt-cache showsrc "$pkg" | sed -n 's/^Version: //p' | sort -rV | uniq)"
@@ -79,7 +85,7 @@ fetch_source() {
     if (cd "$dir" && apt-get source -qq --only-source "$pkg=$v" > "$work/$pkg.fetch.log" 2>&1); then
       local tree
       tree="$(find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n 1)"
-      echo "$tree" > "$dir/.unpacked"
+      basename "$tree" > "$dir/.unpacked"
       echo "$tree"
       return
     fi
@@ -155,6 +161,10 @@ build() {
       gles2="$src/src/render/opengles2/SDL_render_gles2.c"
       sed -i 's|for (shader = 0; shader < GLES2_SHADER_FRAGMENT_TEXTURE_EXTERNAL_OES; ++shader) {|for (shader = 0; shader < 0 /* each is compiled when first used */; ++shader) {|' "$gles2"
       grep -q 'shader < 0 /\* each is compiled when first used' "$gles2" || { echo "web: SDL's renderer could not be patched ($gles2)" >&2; exit 1; }
+      # It also test-compiles a shader for video textures (external images) as it starts; a
+      # browser has no such textures, and the failing compile is a wait on the GPU process.
+      sed -i 's|if (GLES2_CacheShader(data, GLES2_SHADER_FRAGMENT_TEXTURE_EXTERNAL_OES, GL_FRAGMENT_SHADER)) {|if (0 /* no external textures in a browser */) {|' "$gles2"
+      grep -q 'if (0 /\* no external textures in a browser' "$gles2" || { echo "web: SDL's renderer could not be patched ($gles2)" >&2; exit 1; }
       cmake_lib sdl2 "$src" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
       ;;
     libsdl2-ttf)
