@@ -3,8 +3,11 @@
 #   novaline_web   the page's game (novaline.js, novaline.wasm, novaline.data), driven by the
 #                  browser's frame callback; progress in IndexedDB
 #   novaline_node  the same game for Node.js with the real file system, for headless tools
+#   novaline_text_bake  draws the first frame's texts at build time, for the page's data file
 
 set(NOVALINE_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")
+# Debian's Python, which has Debian's python3-fonttools (a Python of one's own may not).
+set(NOVALINE_PYTHON /usr/bin/python3)
 
 # SDL's browser audio needs these two library functions kept; a '$' does not survive CMake's
 # Makefile generator on a command line, so they go in a response file.
@@ -27,8 +30,43 @@ add_custom_target(novaline_content_listing
   BYPRODUCTS ${NOVALINE_CONTENT_LISTING}
   VERBATIM)
 
+# The page's first frame draws its texts from pictures made here by the page's own font
+# library, for the canvas sizes of common phones (real pixels, portrait); any other size draws
+# them with the font as it starts. Sizes that give the same text sizes share their pictures.
+set(NOVALINE_BOOT_TEXT_SIZES 720x1600 750x1334 828x1792 1080x2340 1080x2400 1125x2436 1170x2532 1179x2556
+    1242x2688 1284x2778 1290x2796 1440x3120 1440x3200)
+file(GLOB_RECURSE NOVALINE_CONTENT_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/content/*")
+find_program(NOVALINE_NODE NAMES node nodejs REQUIRED)
+
+# The page's font holds only the characters the game can draw (see web/subset_font.py), a
+# twentieth of the whole face; the page draws unhinted, and unhinted the two draw alike.
+set(NOVALINE_PAGE_FONT "${CMAKE_BINARY_DIR}/page-font.ttf")
+file(GLOB_RECURSE NOVALINE_CODE_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*.cpp" "${CMAKE_SOURCE_DIR}/src/*.h")
+add_custom_command(OUTPUT ${NOVALINE_PAGE_FONT}
+  COMMAND ${NOVALINE_PYTHON} ${CMAKE_SOURCE_DIR}/web/subset_font.py ${NOVALINE_FONT} ${NOVALINE_PAGE_FONT}
+          ${CMAKE_SOURCE_DIR}/content ${CMAKE_SOURCE_DIR}/src
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/subset_font.py ${NOVALINE_FONT} ${NOVALINE_CONTENT_FILES} ${NOVALINE_CODE_FILES}
+  VERBATIM)
+
+add_executable(novaline_text_bake web/bake_boot_text.cpp)
+target_link_libraries(novaline_text_bake PRIVATE novaline_app)
+set_target_properties(novaline_text_bake PROPERTIES OUTPUT_NAME novaline-text-bake SUFFIX ".js")
+target_link_options(novaline_text_bake PRIVATE ${NOVALINE_WEB_COMMON_LINK}
+  -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1)
+set(NOVALINE_BOOT_TEXT "${CMAKE_BINARY_DIR}/boot-text")
+set(NOVALINE_BOOT_TEXT_STAMP "${CMAKE_BINARY_DIR}/boot-text.stamp")
+add_custom_command(OUTPUT ${NOVALINE_BOOT_TEXT_STAMP}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${NOVALINE_BOOT_TEXT}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${NOVALINE_BOOT_TEXT}
+  COMMAND ${NOVALINE_NODE} $<TARGET_FILE:novaline_text_bake> ${CMAKE_SOURCE_DIR}/content ${NOVALINE_PAGE_FONT}
+          ${NOVALINE_BOOT_TEXT} ${NOVALINE_BOOT_TEXT_SIZES}
+  COMMAND ${CMAKE_COMMAND} -E touch ${NOVALINE_BOOT_TEXT_STAMP}
+  DEPENDS novaline_text_bake ${NOVALINE_CONTENT_FILES} ${NOVALINE_PAGE_FONT}
+  VERBATIM)
+add_custom_target(novaline_boot_text DEPENDS ${NOVALINE_BOOT_TEXT_STAMP})
+
 add_executable(novaline_web src/app/main.cpp)
-add_dependencies(novaline_web novaline_content_listing)
+add_dependencies(novaline_web novaline_content_listing novaline_boot_text)
 target_link_libraries(novaline_web PRIVATE novaline_app)
 set_target_properties(novaline_web PROPERTIES OUTPUT_NAME novaline SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/page")
@@ -43,12 +81,13 @@ target_link_options(novaline_web PRIVATE ${NOVALINE_WEB_COMMON_LINK}
   -sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','ENV','ccall','addRunDependency','removeRunDependency']
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${NOVALINE_CONTENT_LISTING}@/content-listing.txt"
-  "SHELL:--preload-file ${NOVALINE_FONT}@${NOVALINE_FONT}"
+  "SHELL:--preload-file ${NOVALINE_PAGE_FONT}@${NOVALINE_FONT}"
+  "SHELL:--preload-file ${NOVALINE_BOOT_TEXT}@/boot-text"
   "SHELL:--exclude-file *.md"
   "SHELL:--exclude-file *.py")
 # The page re-links when content changes.
-file(GLOB_RECURSE NOVALINE_CONTENT_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/content/*")
-set_property(TARGET novaline_web APPEND PROPERTY LINK_DEPENDS ${NOVALINE_CONTENT_FILES} ${NOVALINE_CONTENT_LISTING})
+set_property(TARGET novaline_web APPEND PROPERTY LINK_DEPENDS ${NOVALINE_CONTENT_FILES} ${NOVALINE_CONTENT_LISTING}
+  ${NOVALINE_BOOT_TEXT_STAMP} ${NOVALINE_PAGE_FONT})
 
 add_executable(novaline_node src/app/main.cpp)
 target_link_libraries(novaline_node PRIVATE novaline_app)

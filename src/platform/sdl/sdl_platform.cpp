@@ -340,9 +340,15 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(const SdlOptions& options, std:
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(m.renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE))
         m.turned = std::make_unique<sdl::RotationCache>(m.renderer);
-    if (!m.font.open(options.font_path, error)) return nullptr;
     m.text = std::make_unique<sdl::TextCache>(m.renderer, m.font, kTextCacheEntries);
-    m.image_lib = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
+    if (options.baked_text_folder.empty()) {
+        if (!m.font.open(options.font_path, error)) return nullptr;
+    } else {
+        // Opening the font library and drawing the first strings with it would be the longest
+        // part of a slow phone's first frame; the baked pictures are the same strings.
+        m.text->use_baked(sdl::BakedTexts(options.baked_text_folder));
+        m.font.open_later(options.font_path);
+    }
     m.audio = std::make_unique<SdlAudio>(options.audio, options.devices_after_first_frame);
     if (!options.devices_after_first_frame) m.pads = std::make_unique<sdl::Controllers>();
     return p;
@@ -364,9 +370,13 @@ void SdlPlatform::upload_art(ArtId id, const Art& a) {
 void SdlPlatform::poll(std::vector<InputEvent>& out) {
     Impl& m = *impl_;
     if (m.have_frame && !m.pads) {
-        // The first frame is on screen: the devices it did not wait for.
+        // The first frame is on screen: the devices and the font it did not wait for.
         m.audio->open();
         m.pads = std::make_unique<sdl::Controllers>();
+        std::string why;
+        if (!m.font.is_open() && !m.font.open_pending(why) && !why.empty())
+            std::fprintf(stderr, "video: %s; text is not drawn\n", why.c_str());
+        m.text->drop_baked();
     }
     using K = InputEvent::Kind;
     SDL_Event e;
@@ -462,6 +472,8 @@ bool SdlPlatform::screenshot(const std::string& png_path) {
         std::fprintf(stderr, "screenshot: cannot read back the frame for '%s': %s\n", png_path.c_str(), SDL_GetError());
         return false;
     }
+    // Started only here: nothing else uses the image library.
+    if (!m.image_lib) m.image_lib = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
     bool ok = surface && IMG_SavePNG(surface, png_path.c_str()) == 0;
     if (!ok) std::fprintf(stderr, "screenshot: cannot write '%s': %s\n", png_path.c_str(), IMG_GetError());

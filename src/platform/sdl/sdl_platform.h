@@ -20,6 +20,9 @@ struct SdlOptions {
     /// Opens the sound device and starts the game controllers only once the first frame is on
     /// screen (where they would hold the first frame up; a page's sound waits for a tap anyway).
     bool devices_after_first_frame = frames_driven_by_page();
+    /// Texts drawn ahead of time (see BakedTexts): when given, the first frame draws its texts
+    /// from this folder where it can, and the font opens only once that frame is on screen.
+    std::string baked_text_folder = frames_driven_by_page() ? "/boot-text" : "";
 };
 
 /// The SDL backend: a resizable window at the real pixel resolution of the screen (sharp on
@@ -28,7 +31,8 @@ struct SdlOptions {
 /// the window.
 class SdlPlatform : public Platform {
 public:
-    /// Null with a reason in `error` when no window, renderer or font can be had.
+    /// Null with a reason in `error` when no window, renderer or font can be had (a font opened
+    /// after the first frame says so on the error stream then, and its texts are not drawn).
     static std::unique_ptr<SdlPlatform> create(const SdlOptions& options, std::string& error);
     ~SdlPlatform() override;
     SdlPlatform(const SdlPlatform&) = delete;

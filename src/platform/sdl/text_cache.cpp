@@ -22,7 +22,8 @@ const TextCache::Entry* TextCache::get(std::string_view text, int px) {
         return &*found->second;
     }
 
-    SDL_Surface* surface = font_.render_white(text, px);
+    SDL_Surface* surface = font_.is_open() ? nullptr : baked_.surface(text, px);
+    if (!surface) surface = font_.render_white(text, px);
     if (!surface) return nullptr;
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
     int w = surface->w, h = surface->h;

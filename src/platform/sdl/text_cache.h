@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <SDL.h>
+#include "platform/sdl/baked_text.h"
 #include "platform/sdl/ttf_font.h"
 
 namespace engine::sdl {
@@ -26,8 +27,13 @@ public:
     TextCache& operator=(const TextCache&) = delete;
 
     /// The texture for `text` at `px` real pixels, made on first use; null when there is
-    /// nothing to draw.
+    /// nothing to draw. While the font is not open yet, a text baked ahead is taken from
+    /// `baked` without opening it.
     const Entry* get(std::string_view text, int px);
+    /// Texts drawn ahead of the font, used until it opens (they are the same pictures).
+    void use_baked(BakedTexts baked) { baked_ = std::move(baked); }
+    /// The baked texts are no longer needed: the font is open.
+    void drop_baked() { baked_.clear(); }
     void clear();
 
 private:
@@ -45,6 +51,7 @@ private:
 
     SDL_Renderer* renderer_;
     TtfFont& font_;
+    BakedTexts baked_;
     size_t capacity_;
     std::list<Entry> lru_;
     std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index_;

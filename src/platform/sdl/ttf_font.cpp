@@ -1,5 +1,6 @@
 #include "platform/sdl/ttf_font.h"
 #include <algorithm>
+#include <cstdio>
 #include "engine/content/json_file.h"
 
 namespace engine::sdl {
@@ -41,14 +42,29 @@ bool TtfFont::open(const std::string& path, std::string& error) {
 #ifdef __EMSCRIPTEN__
     // A phone's screen is dense enough that hinting changes little (its own browser draws text
     // unhinted too), and the font's hinting programs are a large part of drawing the first text
-    // on a slow phone.
+    // on a slow phone. The page's copy of the font leaves them out (web/subset_font.py).
     TTF_SetFontHinting(font_, TTF_HINTING_NONE);
 #endif
     return true;
 }
 
+void TtfFont::open_later(std::string path) { pending_ = std::move(path); }
+
+bool TtfFont::open_pending(std::string& error) {
+    if (font_) return true;
+    if (pending_.empty()) return false;
+    const std::string path = std::move(pending_);
+    pending_.clear();
+    return open(path, error);
+}
+
 SDL_Surface* TtfFont::render_white(std::string_view utf8, int pixel_size) {
-    if (!font_ || utf8.empty()) return nullptr;
+    if (utf8.empty()) return nullptr;
+    if (!font_ && !pending_.empty()) {
+        std::string error;
+        if (!open_pending(error)) std::fprintf(stderr, "video: %s; text is not drawn\n", error.c_str());
+    }
+    if (!font_) return nullptr;
     pixel_size = std::clamp(pixel_size, kMinPixelSize, kMaxPixelSize);
     // Resizing drops the glyph cache, so only do it when the size really changes.
     if (pixel_size != size_) {
