@@ -138,12 +138,21 @@ struct SdlPlatform::Impl {
 
     void draw_list(Color clear, const std::vector<DrawCmd>& cmds, const Letterbox& lb) {
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
         SDL_Rect field{int(lb.off_x), int(lb.off_y), int(std::lround(lb.field_width())),
                        int(std::lround(lb.field_height()))};
-        SDL_SetRenderDrawColor(renderer, to_byte(clear.r), to_byte(clear.g), to_byte(clear.b), 255);
-        SDL_RenderFillRect(renderer, &field);
+        int out_w = 0, out_h = 0;
+        SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+        if (field.x <= 0 && field.y <= 0 && field.x + field.w >= out_w && field.y + field.h >= out_h) {
+            // No bars: clearing to the field's colour is the same picture, and a frame of
+            // text alone (the page's first) then needs no shader for plain colour.
+            SDL_SetRenderDrawColor(renderer, to_byte(clear.r), to_byte(clear.g), to_byte(clear.b), 255);
+            SDL_RenderClear(renderer);
+        } else {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+            SDL_SetRenderDrawColor(renderer, to_byte(clear.r), to_byte(clear.g), to_byte(clear.b), 255);
+            SDL_RenderFillRect(renderer, &field);
+        }
         // Things partly off the screen must not spill into the bars.
         clip = field;
         SDL_RenderSetClipRect(renderer, &field);
