@@ -41,8 +41,17 @@ struct Ctx {
     ContentDb& db;
     const BehaviourRegistry& registry;
     const ContentFiles& files;
-    [[noreturn]] void fail(const std::string& ptr, const std::string& msg) const { throw ContentError(file, ptr, msg); }
+    // Out of line: a slow phone's browser compiles a function whole when first called, and
+    // the checks that fail are many and rarely taken.
+    [[noreturn, gnu::noinline]] void fail(const std::string& ptr, const std::string& msg) const;
+    /// A problem with `key` of the object at `ptr`.
+    [[noreturn, gnu::noinline]] void fail(const std::string& ptr, const char* key, const char* msg) const;
 };
+
+void Ctx::fail(const std::string& ptr, const std::string& msg) const { throw ContentError(file, ptr, msg); }
+void Ctx::fail(const std::string& ptr, const char* key, const char* msg) const {
+    throw ContentError(file, ptr + "/" + key, msg);
+}
 
 /// A number that fits a float: 1e300 is refused rather than read as infinity.
 float num(const Ctx& c, const ojson& j, const std::string& ptr) {
@@ -240,7 +249,7 @@ struct PendingNode {
     SpriteRenderer s;
     if (v.contains("art")) s.sprite = v["art"].is_null() ? 0 : art_ref(c, v["art"], p + "/art");
     if (v.contains("order")) s.order = whole(c, v["order"], p + "/order");
-    if (v.contains("visible")) { if (!v["visible"].is_boolean()) c.fail(p + "/visible", "expected true or false"); s.visible = v["visible"].get<bool>(); }
+    if (v.contains("visible")) { if (!v["visible"].is_boolean()) c.fail(p, "visible", "expected true or false"); s.visible = v["visible"].get<bool>(); }
     if (v.contains("color")) s.color = color(c, v["color"], p + "/color");
     if (v.contains("grow")) s.grow = num(c, v["grow"], p + "/grow");
     if (v.contains("fade")) s.fade = num(c, v["fade"], p + "/fade");
@@ -255,9 +264,9 @@ struct PendingNode {
     else if (v.contains("circle")) { col.shape.kind = ColliderShape::Kind::Circle; col.shape.radius = num_at_least(c, v["circle"], p + "/circle", 0, "a radius of 0 or more"); }
     else c.fail(p, "expected \"box\": [w, h] or \"circle\": r");
     if (v.contains("offset")) col.shape.offset = vec2(c, v["offset"], p + "/offset");
-    if (v.contains("enabled")) { if (!v["enabled"].is_boolean()) c.fail(p + "/enabled", "expected true or false"); col.enabled = v["enabled"].get<bool>(); }
+    if (v.contains("enabled")) { if (!v["enabled"].is_boolean()) c.fail(p, "enabled", "expected true or false"); col.enabled = v["enabled"].get<bool>(); }
     std::string layer = "default";
-    if (auto l = j.find("layer"); l != j.end()) { if (!l->is_string()) c.fail(ptr + "/layer", "expected a layer name"); layer = l->get<std::string>(); }
+    if (auto l = j.find("layer"); l != j.end()) { if (!l->is_string()) c.fail(ptr, "layer", "expected a layer name"); layer = l->get<std::string>(); }
     int idx = c.db.layers.index_of(layer);
     if (idx < 0) c.fail(ptr + "/layer", "no layer " + quote(layer) + " in config.json");
     col.layer = uint8_t(idx);
@@ -267,25 +276,25 @@ struct PendingNode {
 [[gnu::noinline]] void read_audio(const Ctx& c, const ojson& v, const std::string& p, PrefabNode& n) {
     check_keys(c, v, p, {"clip", "volume", "loop", "play_on_start"});
     AudioSource a;
-    if (!v.contains("clip") || !v["clip"].is_string()) c.fail(p + "/clip", "expected the name of a sound or music");
+    if (!v.contains("clip") || !v["clip"].is_string()) c.fail(p, "clip", "expected the name of a sound or music");
     a.clip = c.db.clip(v["clip"].get<std::string>());
     if (!a.clip || c.files.clip_refused[a.clip]) c.fail(p + "/clip", "no sound or music named " + quote(v["clip"].get<std::string>()));
     if (v.contains("volume")) a.volume = num_at_least(c, v["volume"], p + "/volume", 0, "a volume of 0 or more");
-    if (v.contains("loop")) { if (!v["loop"].is_boolean()) c.fail(p + "/loop", "expected true or false"); a.loop = v["loop"].get<bool>(); }
-    if (v.contains("play_on_start")) { if (!v["play_on_start"].is_boolean()) c.fail(p + "/play_on_start", "expected true or false"); n.play_on_start = v["play_on_start"].get<bool>(); }
+    if (v.contains("loop")) { if (!v["loop"].is_boolean()) c.fail(p, "loop", "expected true or false"); a.loop = v["loop"].get<bool>(); }
+    if (v.contains("play_on_start")) { if (!v["play_on_start"].is_boolean()) c.fail(p, "play_on_start", "expected true or false"); n.play_on_start = v["play_on_start"].get<bool>(); }
     n.audio = a;
 }
 
 [[gnu::noinline]] void read_text(const Ctx& c, const ojson& v, const std::string& p, PrefabNode& n) {
     check_keys(c, v, p, {"text", "size", "color", "align"});
     TextLabel t;
-    if (v.contains("text")) { if (!v["text"].is_string()) c.fail(p + "/text", "expected a string"); t.text = v["text"].get<std::string>(); }
+    if (v.contains("text")) { if (!v["text"].is_string()) c.fail(p, "text", "expected a string"); t.text = v["text"].get<std::string>(); }
     if (v.contains("size")) t.size = num_at_least(c, v["size"], p + "/size", 0, "a text size of 0 or more");
     if (v.contains("color")) t.color = color(c, v["color"], p + "/color");
     if (v.contains("align")) {
         const ojson& a = v["align"];
         if (a == "left") t.align = -1; else if (a == "center") t.align = 0; else if (a == "right") t.align = 1;
-        else c.fail(p + "/align", "expected \"left\", \"center\" or \"right\"");
+        else c.fail(p, "align", "expected \"left\", \"center\" or \"right\"");
     }
     n.text = t;
 }
@@ -317,13 +326,13 @@ struct PendingNode {
     check_keys(c, v, p, {"size", "behaviour", "call", "target", "keys", "focus"});
     Button b;
     if (v.contains("size")) b.size = size2(c, v["size"], p + "/size");
-    if (!v.contains("behaviour") || !v["behaviour"].is_string()) c.fail(p + "/behaviour", "expected the name of the behaviour to call");
-    if (!v.contains("call") || !v["call"].is_string()) c.fail(p + "/call", "expected the name of the operation to call");
+    if (!v.contains("behaviour") || !v["behaviour"].is_string()) c.fail(p, "behaviour", "expected the name of the behaviour to call");
+    if (!v.contains("call") || !v["call"].is_string()) c.fail(p, "call", "expected the name of the operation to call");
     b.behaviour = v["behaviour"].get<std::string>();
     b.operation = v["call"].get<std::string>();
     if (v.contains("keys")) {
         const ojson& keys = v["keys"];
-        if (!keys.is_array()) c.fail(p + "/keys", "expected a list of \"back\" and \"pause\"");
+        if (!keys.is_array()) c.fail(p, "keys", "expected a list of \"back\" and \"pause\"");
         else
             for (size_t k = 0; k < keys.size(); ++k) {
                 if (keys[k] == "back") b.actions |= Button::OnBack;
@@ -332,7 +341,7 @@ struct PendingNode {
             }
     }
     if (v.contains("focus")) {
-        if (!v["focus"].is_boolean()) c.fail(p + "/focus", "expected true or false");
+        if (!v["focus"].is_boolean()) c.fail(p, "focus", "expected true or false");
         else b.focus = v["focus"].get<bool>();
     }
     n.button = b;
@@ -344,15 +353,15 @@ void flatten(const Ctx& c, const ojson& j, const std::string& ptr, int parent, P
     PrefabNode n;
     n.parent = parent;
     if (auto it = j.find("name"); it != j.end()) {
-        if (!it->is_string()) c.fail(ptr + "/name", "expected a string");
+        if (!it->is_string()) c.fail(ptr, "name", "expected a string");
         n.name = intern(it->get<std::string>());
     }
     if (auto it = j.find("tag"); it != j.end()) {
-        if (!it->is_string()) c.fail(ptr + "/tag", "expected a string");
+        if (!it->is_string()) c.fail(ptr, "tag", "expected a string");
         n.tag = intern(it->get<std::string>());
     }
     auto flag = [&](const char* k, bool& v) {
-        if (auto it = j.find(k); it != j.end()) { if (!it->is_boolean()) c.fail(ptr + "/" + k, "expected true or false"); v = it->get<bool>(); }
+        if (auto it = j.find(k); it != j.end()) { if (!it->is_boolean()) c.fail(ptr, k, "expected true or false"); v = it->get<bool>(); }
     };
     flag("active", n.active);
     flag("survive_loads", n.survive_loads);
@@ -363,7 +372,7 @@ void flatten(const Ctx& c, const ojson& j, const std::string& ptr, int parent, P
     if (auto it = j.find("scale"); it != j.end()) n.scale = vec3(c, *it, ptr + "/scale", {1, 1, 1}, false);
     if (auto it = j.find("sprite"); it != j.end()) read_sprite(c, *it, ptr + "/sprite", n);
     if (auto it = j.find("collider"); it != j.end()) read_collider(c, j, ptr, *it, n);
-    else if (j.contains("layer")) c.fail(ptr + "/layer", "a layer needs a collider");
+    else if (j.contains("layer")) c.fail(ptr, "layer", "a layer needs a collider");
     if (auto it = j.find("audio"); it != j.end()) read_audio(c, *it, ptr + "/audio", n);
     if (auto it = j.find("text"); it != j.end()) read_text(c, *it, ptr + "/text", n);
     if (auto it = j.find("image"); it != j.end()) read_image(c, *it, ptr + "/image", n);
@@ -373,7 +382,7 @@ void flatten(const Ctx& c, const ojson& j, const std::string& ptr, int parent, P
     pend.push_back({&j, ptr});
     int self = int(out.nodes.size() - 1);
     if (auto it = j.find("children"); it != j.end()) {
-        if (!it->is_array()) c.fail(ptr + "/children", "expected an array of objects");
+        if (!it->is_array()) c.fail(ptr, "children", "expected an array of objects");
         for (size_t i = 0; i < it->size(); ++i) flatten(c, (*it)[i], ptr + "/children/" + std::to_string(i), self, out, pend);
     }
 }
@@ -387,7 +396,7 @@ void finish_nodes(const Ctx& c, Prefab& out, const std::vector<PendingNode>& pen
         const std::string& ptr = pend[i].ptr;
         PrefabNode& n = out.nodes[i];
         if (auto it = j.find("behaviours"); it != j.end()) {
-            if (!it->is_object()) c.fail(ptr + "/behaviours", "expected an object of behaviour name to fields");
+            if (!it->is_object()) c.fail(ptr, "behaviours", "expected an object of behaviour name to fields");
             for (auto& [bname, fields] : it->items()) {
                 std::string bp = ptr + "/behaviours/" + esc(bname);
                 const BehaviourType* t = c.registry.find(bname);
