@@ -76,6 +76,11 @@ target_link_options(novaline_web PRIVATE ${NOVALINE_WEB_COMMON_LINK}
   # WebGL extensions stay off unless asked for: SDL's 2D renderer uses none, and turning on
   # every one the browser has costs a slow phone tens of milliseconds before the first frame.
   -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
+  # The optimizer would put every function called from one place only into its caller, however
+  # big. A browser compiles a function whole when it is first called, so the page's start would
+  # compile all of, say, a frame step's phases and every part an object can have, used or not;
+  # kept apart, only those called are compiled.
+  -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=200
   -lidbfs.js
   -sEXPORTED_FUNCTIONS=['_main','_novaline_probe']
   -sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','ENV','ccall','addRunDependency','removeRunDependency']
