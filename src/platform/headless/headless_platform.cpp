@@ -5,7 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <iostream>
+#include <cstdio>
 
 namespace engine {
 namespace {
@@ -381,7 +381,9 @@ bool HeadlessPlatform::screenshot(const std::string& png_path) {
     img.height = png_uint_32(frame_.height);
     img.format = PNG_FORMAT_RGBA;
     if (!png_image_write_to_file(&img, png_path.c_str(), 0, straight.data(), frame_.width * 4, nullptr)) {
-        std::cerr << "screenshot: cannot write " << png_path << ": " << img.message << "\n";
+        // Not through a stream: the standard streams would be set up in every program that
+        // links this, the page included, before it could start.
+        std::fprintf(stderr, "screenshot: cannot write %s: %s\n", png_path.c_str(), img.message);
         png_image_free(&img);
         return false;
     }
