@@ -19,7 +19,7 @@ sudo_cmd=""
 [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
 
 # --- host tools ----------------------------------------------------------------------------
-host_pkgs=(emscripten cmake make pkg-config dpkg-dev nlohmann-json3-dev fonts-dejavu-core python3-fonttools gzip)
+host_pkgs=(emscripten cmake make pkg-config dpkg-dev nlohmann-json3-dev fonts-dejavu-core python3-fonttools gzip patch)
 missing=()
 for p in "${host_pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -54,7 +54,7 @@ if ! have_deb_src; then
 fi
 
 # A prefix built by another version of this script (other flags) or another emscripten starts over.
-recipe="$(cat "$0"; emcc --version 2>/dev/null | head -n 1)"
+recipe="$(cat "$0" "$root/web/sdl-gles2-warm-program.patch"; emcc --version 2>/dev/null | head -n 1)"
 recipe_hash="$(printf '%s' "$recipe" | sha256sum | cut -d' ' -f1)"
 if ls "$prefix"/.built-* > /dev/null 2>&1 && [ "$(cat "$prefix/.recipe" 2>/dev/null)" != "$recipe_hash" ]; then
   echo "web: the toolchain recipe changed; rebuilding the libraries in $prefix"
@@ -159,12 +159,19 @@ build() {
       # a second on a slow phone before the first frame can show. It compiles each one when
       # first drawn with anyway, so the eager pass is left out.
       gles2="$src/src/render/opengles2/SDL_render_gles2.c"
+      # Every build patches the file as it was unpacked, so a changed patch applies cleanly.
+      [ -f "$gles2.unpacked" ] || cp "$gles2" "$gles2.unpacked"
+      cp "$gles2.unpacked" "$gles2"
       sed -i 's|for (shader = 0; shader < GLES2_SHADER_FRAGMENT_TEXTURE_EXTERNAL_OES; ++shader) {|for (shader = 0; shader < 0 /* each is compiled when first used */; ++shader) {|' "$gles2"
       grep -q 'shader < 0 /\* each is compiled when first used' "$gles2" || { echo "web: SDL's renderer could not be patched ($gles2)" >&2; exit 1; }
       # It also test-compiles a shader for video textures (external images) as it starts; a
       # browser has no such textures, and the failing compile is a wait on the GPU process.
       sed -i 's|if (GLES2_CacheShader(data, GLES2_SHADER_FRAGMENT_TEXTURE_EXTERNAL_OES, GL_FRAGMENT_SHADER)) {|if (0 /* no external textures in a browser */) {|' "$gles2"
       grep -q 'if (0 /\* no external textures in a browser' "$gles2" || { echo "web: SDL's renderer could not be patched ($gles2)" >&2; exit 1; }
+      # And the program a first frame of text draws with is started as the renderer is made, so
+      # the GPU compiles it while the game starts instead of while the first frame waits.
+      patch -s -p1 -d "$src" < "$root/web/sdl-gles2-warm-program.patch" \
+        || { echo "web: SDL's renderer could not be patched ($gles2)" >&2; exit 1; }
       cmake_lib sdl2 "$src" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
       ;;
     libsdl2-ttf)
