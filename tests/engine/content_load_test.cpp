@@ -13,10 +13,12 @@ namespace {
 
 json bullet(json fields) { return {{"name", "B"}, {"behaviours", {{"Movebullets", fields}}}}; }
 
-/// A boot scene showing `art` and holding a state object whose pause menu is `@menus/Pause`.
+/// A boot scene showing `art`, holding a state object whose pause menu is `@menus/Pause` and a
+/// shooter that fires `@shots/Start` as it starts.
 json boot_scene(const char* art) {
     return {{"objects", {{{"name", "Manage"}, {"behaviours", {{"Manage", {{"Pausemenu", "@menus/Pause"}}}}}},
-                         {{"name", "Back"}, {"sprite", {{"art", art}}}}}}};
+                         {{"name", "Back"}, {"sprite", {{"art", art}}}},
+                         bullet({{"Fire", "@shots/Start"}})}}};
 }
 
 json square() { return {{"size", {1, 1}}, {"shapes", {{{"rect", {0, 0, 1, 1}}, {"fill", "#ffffff"}}}}}; }
@@ -33,10 +35,11 @@ TEST(ContentLoad, FirstSceneFirstThenTheRestGivesTheSameContentAsOneRead) {
     ContentLoad load(db, dir, app::registry(), LoadOptions{}, errors);
     load.first_scene(errors);
     for (auto& e : errors) ADD_FAILURE() << e.what();
-    // The boot scene and what it can spawn are read; the level's content is not yet.
+    // The boot scene and what it spawns as it starts are read; what it spawns later (its
+    // menus) and the level's content are not yet.
     ASSERT_NE(db.scene(db.first_scene), nullptr);
     EXPECT_EQ(db.scene("Menu"), nullptr);
-    EXPECT_FALSE(db.get(db.template_id("menus/Pausemenu"))->nodes.empty());
+    EXPECT_TRUE(db.get(db.template_id("menus/Pausemenu"))->nodes.empty());
     EXPECT_TRUE(db.get(db.template_id("player/Ship1"))->nodes.empty());
     EXPECT_FALSE(load.sources_read());
     // Its art and sounds come next, before any other file.
@@ -85,8 +88,10 @@ TEST(ContentLoad, AProblemIsFoundWhenItsFileIsReadAndNamedWithFileAndPointer) {
         const char* pointer;
         const char* message;
     };
-    const std::map<std::string, json> good = {
-        {"scenes/Boot.json", boot_scene("back")}, {"art/back.json", square()}, {"templates/menus/Pause.json", bullet({{"Speed", 1}})}};
+    const std::map<std::string, json> good = {{"scenes/Boot.json", boot_scene("back")},
+                                              {"art/back.json", square()},
+                                              {"templates/menus/Pause.json", bullet({{"Speed", 1}})},
+                                              {"templates/shots/Start.json", bullet({{"Speed", 2}})}};
     auto with = [&](const std::string& file, json body) {
         auto files = good;
         files[file] = std::move(body);
@@ -97,12 +102,14 @@ TEST(ContentLoad, AProblemIsFoundWhenItsFileIsReadAndNamedWithFileAndPointer) {
          "/behaviours/Movebullets/Sped", "unknown field"},
         {"another scene", with("scenes/Menu.json", {{"objects", {{{"sprite", {{"art", "nothing"}}}}}}}), false, "Menu.json",
          "/objects/0/sprite/art", "no art named"},
-        {"a template the boot scene can spawn", with("templates/menus/Pause.json", bullet({{"Speed", "fast"}})), true, "menus/Pause.json",
-         "/behaviours/Movebullets/Speed", "expected a number"},
+        {"a template the boot scene can spawn later", with("templates/menus/Pause.json", bullet({{"Speed", "fast"}})), false,
+         "menus/Pause.json", "/behaviours/Movebullets/Speed", "expected a number"},
+        {"a template the boot scene spawns as it starts", with("templates/shots/Start.json", bullet({{"Speed", "fast"}})), true,
+         "shots/Start.json", "/behaviours/Movebullets/Speed", "expected a number"},
         {"the boot scene's art", with("art/back.json", {{"size", {1, 1}}, {"shapes", "round"}}), true, "art/back.json", "", ""},
-        {"a template the boot scene spawns, naming one that is not there",
-         with("templates/menus/Pause.json", bullet({{"Fire", "@effects/Nope"}})), true, "menus/Pause.json", "/behaviours/Movebullets/Fire",
-         "no template"},
+        {"a template the boot scene spawns as it starts, naming one that is not there",
+         with("templates/shots/Start.json", bullet({{"Fire", "@effects/Nope"}})), true, "shots/Start.json",
+         "/behaviours/Movebullets/Fire", "no template"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,4 +159,29 @@ TEST(ContentLoad, LookingUpAnotherSceneFinishesReadingFirst) {
     db.scene("Play");
     EXPECT_EQ(finished, 1) << "once";
     EXPECT_FALSE(db.finish_reading);
+}
+
+TEST(ContentLoad, ATemplateNotReadYetIsReadWhenAskedFor) {
+    TempContent content({{"scenes/Boot.json", boot_scene("back")},
+                         {"art/back.json", square()},
+                         {"templates/menus/Pause.json", bullet({{"Speed", 1}})},
+                         {"templates/shots/Start.json", bullet({{"Speed", 2}})}});
+    ContentDb db;
+    std::vector<ContentError> errors;
+    ContentLoad load(db, content.dir(), app::registry(), LoadOptions{}, errors);
+    load.first_scene(errors);
+    ASSERT_TRUE(errors.empty()) << errors[0].what();
+    int finished = 0;
+    db.finish_reading = [&] {
+        load.rest(errors);
+        ++finished;
+    };
+    const uint32_t start = db.template_id("shots/Start"), pause = db.template_id("menus/Pause");
+    EXPECT_FALSE(db.get(start)->nodes.empty());
+    EXPECT_EQ(finished, 0);  // read already: nothing more to read
+    EXPECT_FALSE(db.get(pause)->nodes.empty());
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(db.finish_reading);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(load.done());
 }

@@ -32,19 +32,24 @@ struct ContentDb {
     nlohmann::json config = nlohmann::json::object();  ///< content/config.json as loaded
 
     const Prefab* get(uint32_t template_id) const {
+        if (finish_reading && template_id >= 1 && template_id <= templates_unread.size() && templates_unread[template_id - 1])
+            finish_reading_now();
         return template_id >= 1 && template_id <= templates.size() ? templates[template_id - 1].get() : nullptr;
     }
     /// Set while the files are still being read behind the first scene: reads the rest. Any
-    /// other scene is looked up only after it has run, so a scene change never finds content
-    /// missing.
+    /// other scene, and any template not read yet, is looked up only after it has run, so
+    /// nothing is ever found missing.
     mutable std::function<void()> finish_reading;
+    /// Templates named but not read yet (by index), while files are read behind the first scene.
+    std::vector<bool> templates_unread;
 
+    void finish_reading_now() const {
+        auto finish = std::move(finish_reading);
+        finish_reading = nullptr;
+        finish();
+    }
     const Prefab* scene(const std::string& name) const {
-        if (finish_reading && name != first_scene) {
-            auto finish = std::move(finish_reading);
-            finish_reading = nullptr;
-            finish();
-        }
+        if (finish_reading && name != first_scene) finish_reading_now();
         for (auto& s : scenes) if (s->name == name) return s.get();
         return nullptr;
     }

@@ -64,6 +64,7 @@ ContentLoad::ContentLoad(ContentDb& db, const std::string& dir, const BehaviourR
     art_read_.assign(files_.art.size() + 1, false);
     clip_read_.assign(files_.clips.size() + 1, false);
     template_read_.assign(files_.templates.size(), false);
+    db_.templates_unread.assign(files_.templates.size(), true);
     scene_read_.assign(files_.scenes.size(), false);
 }
 
@@ -94,6 +95,7 @@ void ContentLoad::read_clip_once(ClipId id, std::vector<ContentError>& errors) {
 void ContentLoad::read_template_once(size_t index, std::vector<ContentError>& errors) {
     if (index >= template_read_.size() || template_read_[index]) return;
     template_read_[index] = true;
+    db_.templates_unread[index] = false;
     guard(files_.templates[index], errors, [&] { read_template(index, db_, registry_, files_); });
 }
 
@@ -113,16 +115,20 @@ void ContentLoad::first_scene(std::vector<ContentError>& errors) {
     guard(files_.scenes[scene], errors, [&] { read_scene(files_.scenes[scene], db_, registry_, files_); });
     if (failed()) return;
 
-    // Whatever the scene can spawn, and whatever that can spawn, is read before it plays.
-    std::vector<uint32_t> templates;
+    // Whatever its start steps can spawn, and whatever those spawn as they start, is read
+    // before it plays; any other template is read behind it, or (ContentDb::get) as soon as
+    // something asks for it.
+    std::vector<uint32_t> unused;
     std::vector<ArtId> art;
     std::vector<ClipId> clips;
-    refs_of(*db_.scenes.front(), templates, art, clips);
+    refs_of(*db_.scenes.front(), unused, art, clips);
+    std::vector<uint32_t> templates = templates_spawned_at_start(*db_.scenes.front());
     for (size_t k = 0; k < templates.size(); ++k) {
         size_t index = templates[k] - 1;
         if (index >= template_read_.size() || template_read_[index]) continue;
         read_template_once(index, errors);
-        refs_of(*db_.templates[index], templates, art, clips);
+        refs_of(*db_.templates[index], unused, art, clips);
+        for (uint32_t t : templates_spawned_at_start(*db_.templates[index])) templates.push_back(t);
     }
     first_scene_art_ = std::move(art);
     first_scene_clips_ = std::move(clips);

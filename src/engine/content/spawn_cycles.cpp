@@ -68,6 +68,12 @@ std::vector<Edge> start_spawns_of(const Prefab& p) {
 
 }  // namespace
 
+std::vector<uint32_t> templates_spawned_at_start(const Prefab& p) {
+    std::vector<uint32_t> ids;
+    for (const Edge& e : start_spawns_of(p)) ids.push_back(e.to);
+    return ids;
+}
+
 std::vector<ContentError> find_spawn_cycles(const ContentDb& db) {
     size_t n = db.templates.size();
     std::vector<std::vector<Edge>> out(n + 1);

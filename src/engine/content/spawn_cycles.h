@@ -11,4 +11,7 @@ namespace engine {
 /// the cycle's first template spawns the next.
 std::vector<ContentError> find_spawn_cycles(const ContentDb& db);
 
+/// The templates a prefab's start steps can spawn (ids, repeats possible).
+std::vector<uint32_t> templates_spawned_at_start(const Prefab& p);
+
 }  // namespace engine
