@@ -140,22 +140,44 @@ struct Group4 {
         return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(l, layer))));
     }
 };
+// Whether layer and kind share the word before the centre, with the half size and axis right
+// after it, so a proxy loads as two vectors. Laid out any other way, its fields are read one by one.
+constexpr bool kProxyLoadsAsTwoVectors =
+    offsetof(ContactProxy, kind) == offsetof(ContactProxy, layer) + 1 &&
+    offsetof(ContactProxy, center) == offsetof(ContactProxy, layer) + 4 &&
+    offsetof(ContactProxy, half) == offsetof(ContactProxy, center) + 2 * sizeof(float) &&
+    offsetof(ContactProxy, axis) == offsetof(ContactProxy, half) + 2 * sizeof(float) &&
+    sizeof(ContactProxy) >= offsetof(ContactProxy, axis) + 3 * sizeof(float);
+static_assert(sizeof(Vec2) == 2 * sizeof(float), "a Vec2 loads as eight bytes");
+
 inline Group4 load_group(const ContactProxy& p0, const ContactProxy& p1, const ContactProxy& p2, const ContactProxy& p3) {
-    static_assert(offsetof(ContactProxy, kind) == offsetof(ContactProxy, layer) + 1 &&
-                      offsetof(ContactProxy, center) == offsetof(ContactProxy, layer) + 4 &&
-                      offsetof(ContactProxy, half) == offsetof(ContactProxy, center) + 2 * sizeof(float) &&
-                      offsetof(ContactProxy, axis) == offsetof(ContactProxy, half) + 2 * sizeof(float) &&
-                      sizeof(ContactProxy) >= offsetof(ContactProxy, axis) + 3 * sizeof(float),
-                  "layer, kind, centre, half size and axis load as two vectors");
-    const auto at = [](const ContactProxy& q, size_t offset) {
-        return _mm_loadu_ps(reinterpret_cast<const float*>(reinterpret_cast<const char*>(&q) + offset));
-    };
-    constexpr size_t kFirst = offsetof(ContactProxy, layer), kSecond = offsetof(ContactProxy, half) + sizeof(float);
-    __m128 lk = at(p0, kFirst), cx = at(p1, kFirst), cy = at(p2, kFirst), hx = at(p3, kFirst);
-    _MM_TRANSPOSE4_PS(lk, cx, cy, hx);
-    __m128 hy = at(p0, kSecond), ax = at(p1, kSecond), ay = at(p2, kSecond), rest = at(p3, kSecond);
-    _MM_TRANSPOSE4_PS(hy, ax, ay, rest);
-    return {_mm_castps_si128(lk), cx, cy, hx, hy, ax, ay};
+    if constexpr (kProxyLoadsAsTwoVectors) {
+        const auto at = [](const ContactProxy& q, size_t offset) {
+            return _mm_loadu_ps(reinterpret_cast<const float*>(reinterpret_cast<const char*>(&q) + offset));
+        };
+        constexpr size_t kFirst = offsetof(ContactProxy, layer), kSecond = offsetof(ContactProxy, half) + sizeof(float);
+        __m128 lk = at(p0, kFirst), cx = at(p1, kFirst), cy = at(p2, kFirst), hx = at(p3, kFirst);
+        _MM_TRANSPOSE4_PS(lk, cx, cy, hx);
+        __m128 hy = at(p0, kSecond), ax = at(p1, kSecond), ay = at(p2, kSecond), rest = at(p3, kSecond);
+        _MM_TRANSPOSE4_PS(hy, ax, ay, rest);
+        return {_mm_castps_si128(lk), cx, cy, hx, hy, ax, ay};
+    } else {
+        // x and y of one Vec2 field of the four, as two vectors.
+        const auto lanes = [](const Vec2& v0, const Vec2& v1, const Vec2& v2, const Vec2& v3, __m128& x, __m128& y) {
+            const auto low = [](const Vec2& v) { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v))); };
+            const auto high = [](__m128 lo, const Vec2& v) { return _mm_loadh_pi(lo, reinterpret_cast<const __m64*>(&v)); };
+            const __m128 v01 = high(low(v0), v1), v23 = high(low(v2), v3);
+            x = _mm_shuffle_ps(v01, v23, _MM_SHUFFLE(2, 0, 2, 0));
+            y = _mm_shuffle_ps(v01, v23, _MM_SHUFFLE(3, 1, 3, 1));
+        };
+        const auto layer_kind = [](const ContactProxy& q) { return int(q.layer) | int(q.kind) << 8; };
+        Group4 g;
+        g.layer_kind = _mm_setr_epi32(layer_kind(p0), layer_kind(p1), layer_kind(p2), layer_kind(p3));
+        lanes(p0.center, p1.center, p2.center, p3.center, g.cx, g.cy);
+        lanes(p0.half, p1.half, p2.half, p3.half, g.hx, g.hy);
+        lanes(p0.axis, p1.axis, p2.axis, p3.axis, g.ax, g.ay);
+        return g;
+    }
 }
 inline Group4 load_group(const ContactProxy* p) { return load_group(p[0], p[1], p[2], p[3]); }
 
