@@ -370,8 +370,11 @@ void ContactSolver::build_grid(int layer) {
     }
 }
 
-void ContactSolver::query_grid(const Item& q, uint32_t q_index, int layer, bool same_layer) {
+void ContactSolver::query_grid(const Item& query, uint32_t q_index, int layer, bool same_layer) {
     const Grid& g = grids_[layer];
+    // Copies, so the hits written below cannot be taken to change them.
+    const Item q = query;
+    const int width = g.width;
     // An item meeting q has its high corner at or past q's low corner, so its low corner at most
     // reach cells before it; and its low corner at or before q's high one. Cells along a row are
     // adjacent, so each row of the query is one run of items. Items are filed once, so none is
@@ -399,7 +402,7 @@ void ContactSolver::query_grid(const Item& q, uint32_t q_index, int layer, bool 
 #endif
     if (x0 <= x1) {
         for (int cy = y0; cy <= y1; ++cy) {
-            const uint32_t* row = g.cell_start.data() + cy * g.width;
+            const uint32_t* row = g.cell_start.data() + cy * width;
             const uint32_t end = row[x1 + 1], begin = std::min(std::max(row[x0], after), end);
             // A row's run is a few items long, and a loop over a count that varies that little
             // mispredicts its exit nearly every time. So the first kRowRun places are tested
@@ -417,10 +420,15 @@ void ContactSolver::query_grid(const Item& q, uint32_t q_index, int layer, bool 
             for (uint32_t k = 0; k < kRowRun; ++k) met |= unsigned(meets_at(begin + k)) << k;
             met &= in_run;
 #endif
-            for (uint32_t k = 0; k < kRowRun; ++k) {
-                hits[n] = {q.proxy, proxy[begin + k]};
-                n += (met >> k) & 1;
-            }
+            static_assert(kRowRun == 4, "four places a row are written");
+            hits[n] = {q.proxy, proxy[begin]};
+            n += met & 1;
+            hits[n] = {q.proxy, proxy[begin + 1]};
+            n += (met >> 1) & 1;
+            hits[n] = {q.proxy, proxy[begin + 2]};
+            n += (met >> 2) & 1;
+            hits[n] = {q.proxy, proxy[begin + 3]};
+            n += met >> 3;
             for (uint32_t k = begin + kRowRun; k < end; ++k) {
                 hits[n] = {q.proxy, proxy[k]};
                 n += meets_at(k);
