@@ -370,76 +370,87 @@ void ContactSolver::build_grid(int layer) {
     }
 }
 
-void ContactSolver::query_grid(const Item& query, uint32_t q_index, int layer, bool same_layer) {
+template <typename QueryAt>
+void ContactSolver::query_grid(uint32_t count, QueryAt query_at, int layer, bool same_layer) {
+    // Queries come in a batch, so everything about the grid is read and set up once.
     const Grid& g = grids_[layer];
-    // Copies, so the hits written below cannot be taken to change them.
-    const Item q = query;
-    const int width = g.width;
-    // An item meeting q has its high corner at or past q's low corner, so its low corner at most
-    // reach cells before it; and its low corner at or before q's high one. Cells along a row are
-    // adjacent, so each row of the query is one run of items. Items are filed once, so none is
-    // met twice. The filter is branch-free: every item is written, the count advances by 0 or 1.
-    const CornerCells corners = CornerCellsOf(g)(q.bounds);
-    const int x0 = std::max(corners.x0 - g.reach_x, 0), x1 = corners.x1;
-    const int y0 = std::max(corners.y0 - g.reach_y, 0), y1 = corners.y1;
-    const BoundsTestOf<Bounds> meets(q.bounds);
+    const CornerCellsOf corner_cells(g);
+    const int width = g.width, reach_x = g.reach_x, reach_y = g.reach_y;
     const float *min_x = g.min_x.data(), *min_y = g.min_y.data(), *max_x = g.max_x.data(), *max_y = g.max_y.data();
-    const uint32_t* proxy = g.proxy.data();
-    const uint32_t placed = g.cell_start[size_t(g.width) * g.height];
-    make_room(bound_hits_, bound_hits_count_ + placed + g.oversize_count + 1);
-    std::pair<uint32_t, uint32_t>* hits = bound_hits_.data() + bound_hits_count_;
-    size_t n = 0;
-    // Within one layer every pair is seen from both sides; keep the one with q first. Items in
-    // cells are numbered by their place there, the short list's after them.
-    const uint32_t after = same_layer ? q_index + 1 : 0;
-    const auto meets_at = [&](uint32_t k) {
-        return (min_x[k] <= q.bounds.max_x) & (q.bounds.min_x <= max_x[k]) & (min_y[k] <= q.bounds.max_y) &
-               (q.bounds.min_y <= max_y[k]);
-    };
+    const uint32_t *proxy = g.proxy.data(), *cell_start = g.cell_start.data();
+    const uint32_t placed = cell_start[size_t(width) * g.height], oversize_count = g.oversize_count;
+    const Item* oversize = g.oversize.data();
+    size_t total = bound_hits_count_;
+    for (uint32_t at = 0; at < count; ++at) {
+        // A copy, so the hits written below cannot be taken to change it.
+        const Query query = query_at(at);
+        const Item q = query.item;
+        // An item meeting q has its high corner at or past q's low corner, so its low corner at
+        // most reach cells before it; and its low corner at or before q's high one. Cells along a
+        // row are adjacent, so each row of the query is one run of items. Items are filed once,
+        // so none is met twice. The filter is branch-free: every item is written, the count
+        // advances by 0 or 1.
+        const CornerCells corners = corner_cells(q.bounds);
+        const int x0 = std::max(corners.x0 - reach_x, 0), x1 = corners.x1;
+        const int y0 = std::max(corners.y0 - reach_y, 0), y1 = corners.y1;
+        make_room(bound_hits_, total + placed + oversize_count + 1);
+        std::pair<uint32_t, uint32_t>* hits = bound_hits_.data() + total;
+        size_t n = 0;
+        // Within one layer every pair is seen from both sides; keep the one with q first. Items
+        // in cells are numbered by their place there, the short list's after them.
+        const uint32_t after = same_layer ? query.index + 1 : 0;
+        const auto meets_at = [&](uint32_t k) {
+            return (min_x[k] <= q.bounds.max_x) & (q.bounds.min_x <= max_x[k]) & (min_y[k] <= q.bounds.max_y) &
+                   (q.bounds.min_y <= max_y[k]);
+        };
 #if defined(__SSE2__)
-    const __m128 q_min_x = _mm_set1_ps(q.bounds.min_x), q_min_y = _mm_set1_ps(q.bounds.min_y);
-    const __m128 q_max_x = _mm_set1_ps(q.bounds.max_x), q_max_y = _mm_set1_ps(q.bounds.max_y);
+        const __m128 q_min_x = _mm_set1_ps(q.bounds.min_x), q_min_y = _mm_set1_ps(q.bounds.min_y);
+        const __m128 q_max_x = _mm_set1_ps(q.bounds.max_x), q_max_y = _mm_set1_ps(q.bounds.max_y);
 #endif
-    if (x0 <= x1) {
-        for (int cy = y0; cy <= y1; ++cy) {
-            const uint32_t* row = g.cell_start.data() + cy * width;
-            const uint32_t end = row[x1 + 1], begin = std::min(std::max(row[x0], after), end);
-            // A row's run is a few items long, and a loop over a count that varies that little
-            // mispredicts its exit nearly every time. So the first kRowRun places are tested
-            // whether or not they are in the run (the arrays are padded for it), and only a
-            // longer run loops.
-            static_assert(kRowRun == 4, "one vector of places");
-            const unsigned in_run = (1u << std::min(end - begin, kRowRun)) - 1;
+        if (x0 <= x1) {
+            for (int cy = y0; cy <= y1; ++cy) {
+                const uint32_t* row = cell_start + cy * width;
+                const uint32_t end = row[x1 + 1], begin = std::min(std::max(row[x0], after), end);
+                // A row's run is a few items long, and a loop over a count that varies that little
+                // mispredicts its exit nearly every time. So the first kRowRun places are tested
+                // whether or not they are in the run (the arrays are padded for it), and only a
+                // longer run loops.
+                static_assert(kRowRun == 4, "one vector of places, four places written");
+                const unsigned in_run = (1u << std::min(end - begin, kRowRun)) - 1;
 #if defined(__SSE2__)
-            const __m128 meet = _mm_and_ps(
-                _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(min_x + begin), q_max_x), _mm_cmple_ps(q_min_x, _mm_loadu_ps(max_x + begin))),
-                _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(min_y + begin), q_max_y), _mm_cmple_ps(q_min_y, _mm_loadu_ps(max_y + begin))));
-            const unsigned met = unsigned(_mm_movemask_ps(meet)) & in_run;
+                const __m128 meet = _mm_and_ps(
+                    _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(min_x + begin), q_max_x), _mm_cmple_ps(q_min_x, _mm_loadu_ps(max_x + begin))),
+                    _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(min_y + begin), q_max_y), _mm_cmple_ps(q_min_y, _mm_loadu_ps(max_y + begin))));
+                const unsigned met = unsigned(_mm_movemask_ps(meet)) & in_run;
 #else
-            unsigned met = 0;
-            for (uint32_t k = 0; k < kRowRun; ++k) met |= unsigned(meets_at(begin + k)) << k;
-            met &= in_run;
+                unsigned met = 0;
+                for (uint32_t k = 0; k < kRowRun; ++k) met |= unsigned(meets_at(begin + k)) << k;
+                met &= in_run;
 #endif
-            static_assert(kRowRun == 4, "four places a row are written");
-            hits[n] = {q.proxy, proxy[begin]};
-            n += met & 1;
-            hits[n] = {q.proxy, proxy[begin + 1]};
-            n += (met >> 1) & 1;
-            hits[n] = {q.proxy, proxy[begin + 2]};
-            n += (met >> 2) & 1;
-            hits[n] = {q.proxy, proxy[begin + 3]};
-            n += met >> 3;
-            for (uint32_t k = begin + kRowRun; k < end; ++k) {
-                hits[n] = {q.proxy, proxy[k]};
-                n += meets_at(k);
+                hits[n] = {q.proxy, proxy[begin]};
+                n += met & 1;
+                hits[n] = {q.proxy, proxy[begin + 1]};
+                n += (met >> 1) & 1;
+                hits[n] = {q.proxy, proxy[begin + 2]};
+                n += (met >> 2) & 1;
+                hits[n] = {q.proxy, proxy[begin + 3]};
+                n += met >> 3;
+                for (uint32_t k = begin + kRowRun; k < end; ++k) {
+                    hits[n] = {q.proxy, proxy[k]};
+                    n += meets_at(k);
+                }
             }
         }
+        if (oversize_count > 0) {
+            const BoundsTestOf<Bounds> meets(q.bounds);
+            for (uint32_t k = 0; k < oversize_count; ++k) {
+                hits[n] = {q.proxy, oversize[k].proxy};
+                n += (placed + k >= after) & meets(oversize[k].bounds);
+            }
+        }
+        total += n;
     }
-    for (uint32_t k = 0; k < g.oversize_count; ++k) {
-        hits[n] = {q.proxy, g.oversize[k].proxy};
-        n += (placed + k >= after) & meets(g.oversize[k].bounds);
-    }
-    bound_hits_count_ += n;
+    bound_hits_count_ = total;
 }
 
 void ContactSolver::sweep(const Item& q, int layer) {
@@ -882,13 +893,12 @@ void ContactSolver::update(std::span<const ContactProxy> proxies, std::vector<Co
             if (same) {
                 // Numbered as query_grid numbers them: the filed items, then the short list.
                 const uint32_t placed = g.cell_start[size_t(g.width) * g.height];
-                for (uint32_t q = 0; q < placed; ++q) {
-                    const Item filed{{g.min_x[q], g.min_y[q], g.max_x[q], g.max_y[q]}, g.proxy[q]};
-                    query_grid(filed, q, large, true);
-                }
-                for (uint32_t q = 0; q < g.oversize_count; ++q) query_grid(g.oversize[q], placed + q, large, true);
+                query_grid(placed, [&g](uint32_t q) {
+                    return Query{{{g.min_x[q], g.min_y[q], g.max_x[q], g.max_y[q]}, g.proxy[q]}, q};
+                }, large, true);
+                query_grid(g.oversize_count, [&g, placed](uint32_t q) { return Query{g.oversize[q], placed + q}; }, large, true);
             } else {
-                for (const Item& q : queriers) query_grid(q, 0, large, false);
+                query_grid(uint32_t(queriers.size()), [queriers](uint32_t q) { return Query{queriers[q], 0}; }, large, false);
             }
         }
     }

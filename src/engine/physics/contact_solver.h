@@ -77,7 +77,13 @@ private:
     bool predict_sweep_queries(std::span<const ContactProxy> proxies);
     bool prediction_held(int storm);
     void build_grid(int layer);
-    void query_grid(const Item& q, uint32_t q_index, int layer, bool same_layer);
+    /// A grid query, and its number among the layer's own items when a layer is tested against itself.
+    struct Query {
+        Item item;
+        uint32_t index;
+    };
+    template <typename QueryAt>
+    void query_grid(uint32_t count, QueryAt query_at, int layer, bool same_layer);
     void sweep(const Item& q, int layer);
     /// This update's pairs in order, as sort_found leaves them: as pairs, or packed one to a
     /// word (the bits every pair shares taken out), which unpack restores.
