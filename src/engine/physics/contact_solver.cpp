@@ -326,23 +326,28 @@ void ContactSolver::build_grid(int layer) {
     make_room(cell_of_, items.size());
     g.cell_start.assign(size_t(cells) + 1, 0);
     uint32_t* count = g.cell_start.data() + 1;  // count[c] becomes the start of cell c + 1
-    g.reach_x = g.reach_y = 0;
+    // The loops below work in locals: what they write could otherwise be taken to change the grid.
+    int reach_x = 0, reach_y = 0;
+    const int width = g.width;
+    uint32_t* cell_of = cell_of_.data();
     uint32_t oversize = 0;
     const CornerCellsOf corner_cells(g);
     for (size_t i = 0; i < items.size(); ++i) {
         const auto [x0, y0, x1, y1, finite] = corner_cells(items[i].bounds);
         const bool placed = finite & (x1 - x0 <= 1) & (y1 - y0 <= 1);
         if (!placed) {
-            cell_of_[i] = kOversize;
+            cell_of[i] = kOversize;
             ++oversize;
             continue;
         }
-        g.reach_x = std::max(g.reach_x, x1 - x0);
-        g.reach_y = std::max(g.reach_y, y1 - y0);
-        const uint32_t c = uint32_t(y0 * g.width + x0);
-        cell_of_[i] = c;
+        reach_x = std::max(reach_x, x1 - x0);
+        reach_y = std::max(reach_y, y1 - y0);
+        const uint32_t c = uint32_t(y0 * width + x0);
+        cell_of[i] = c;
         ++count[c];
     }
+    g.reach_x = reach_x;
+    g.reach_y = reach_y;
     for (int c = 1; c <= cells; ++c) g.cell_start[c] += g.cell_start[c - 1];
 
     // Items are copied into cell order, so a query reads each row of cells as one run.
@@ -354,19 +359,21 @@ void ContactSolver::build_grid(int layer) {
     g.oversize_count = oversize;
     cursor_.assign(g.cell_start.begin(), g.cell_start.end() - 1);
     Item* wide = g.oversize.data();
+    float *min_x = g.min_x.data(), *min_y = g.min_y.data(), *max_x = g.max_x.data(), *max_y = g.max_y.data();
+    uint32_t *proxy = g.proxy.data(), *cursor = cursor_.data();
     for (size_t i = 0; i < items.size(); ++i) {
-        const uint32_t c = cell_of_[i];
+        const uint32_t c = cell_of[i];
         if (c == kOversize) {
             *wide++ = items[i];
             continue;
         }
-        const uint32_t at = cursor_[c]++;
+        const uint32_t at = cursor[c]++;
         const Bounds& b = items[i].bounds;
-        g.min_x[at] = b.min_x;
-        g.min_y[at] = b.min_y;
-        g.max_x[at] = b.max_x;
-        g.max_y[at] = b.max_y;
-        g.proxy[at] = items[i].proxy;
+        min_x[at] = b.min_x;
+        min_y[at] = b.min_y;
+        max_x[at] = b.max_x;
+        max_y[at] = b.max_y;
+        proxy[at] = items[i].proxy;
     }
 }
 
@@ -959,15 +966,21 @@ void ContactSolver::merge_events(size_t n, PairAt pair_at, std::vector<ContactEv
     ContactEvent* e = out.data();
     Pair* kept = pairs_.data();
     const Pair *before = prev_.data(), *before_end = before + prev_.size();
+    // Pairs compared without branches: whether a pair is before another is close to a coin flip
+    // when many share their first key (a ship touching a volley).
+    const auto less = [](const Pair& x, const Pair& y) {
+        return (x.first < y.first) | ((x.first == y.first) & (x.second < y.second));
+    };
+    const auto same = [](const Pair& x, const Pair& y) { return (x.first == y.first) & (x.second == y.second); };
     Pair last{};
     for (size_t k = 0; k < n; ++k) {
         const Pair now = pair_at(k);
-        if (k > 0 && now == last) continue;
+        if ((k > 0) & same(now, last)) continue;
         last = now;
-        for (; before != before_end && *before < now; ++before)
+        for (; before != before_end && less(*before, now); ++before)
             *e++ = {ContactEvent::Kind::End, before->first, before->second};
         // Most pairs persist from frame to frame.
-        const bool stays = before != before_end && *before == now;
+        const bool stays = before != before_end && same(*before, now);
         *e++ = {stays ? ContactEvent::Kind::Stay : ContactEvent::Kind::Begin, now.first, now.second};
         before += stays;
         *kept++ = now;
