@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -285,11 +286,18 @@ LayerMatrix random_world_matrix() { return matrix({{0, 1}, {0, 2}, {1, 1}, {2, 3
 }  // namespace
 
 TEST(ContactSolver, MatchesBruteForceOverMovingFrames) {
-    // Handle-like keys sort pair by pair; small keys fit two to a word and sort that way.
-    for (bool small_keys : {false, true}) {
-        SCOPED_TRACE(small_keys ? "small keys" : "handle keys");
+    // Handle-like keys sort pair by pair; small keys fit two to a word and sort that way, and a
+    // crowd of them, with keys spread over more bits, sorts in fewer, wider digits.
+    struct Case {
+        bool small_keys;
+        int count;
+        size_t least_pairs;  ///< the busiest frame has more pairs than this
+    };
+    for (const Case c : {Case{false, 400, 100}, Case{true, 400, 100}, Case{true, 800, 300}}) {
+        const bool small_keys = c.small_keys;
+        SCOPED_TRACE((small_keys ? "small keys, " : "handle keys, ") + std::to_string(c.count));
         std::mt19937 rng(1234);
-        std::vector<ContactProxy> world = random_world(rng, 400, small_keys);
+        std::vector<ContactProxy> world = random_world(rng, c.count, small_keys);
         // Keep layer 3 down to a handful so the swept path is exercised alongside the grid.
         int kept3 = 0;
         for (ContactProxy& p : world)
@@ -336,7 +344,7 @@ TEST(ContactSolver, MatchesBruteForceOverMovingFrames) {
         EXPECT_GT(begins, 50);
         EXPECT_GT(stays, 50);
         EXPECT_GT(ends, 50);
-        EXPECT_GT(most_pairs, 100u);
+        EXPECT_GT(most_pairs, c.least_pairs);
     }
 }
 

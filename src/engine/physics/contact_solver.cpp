@@ -500,6 +500,36 @@ T* radix_sort(T* from, T* to, size_t n, uint64_t vary, std::array<std::array<uin
     return from;
 }
 
+// Up to 30 varying bits of a word sort in three digits of up to ten bits instead of four bytes
+// once a list is long enough that a pass over it costs more than the larger counts.
+constexpr size_t kWideDigitsFrom = 256;
+constexpr int kMostWideBits = 30;
+
+// LSD radix sort of words by their low `bits` bits (more than 16, at most kMostWideBits), in
+// three digits, all counted in one read. counts has room for 3 << 10 entries. Returns whichever
+// of the two buffers holds the result.
+uint64_t* radix_sort_wide(uint64_t* from, uint64_t* to, size_t n, int bits, uint32_t* counts) {
+    const int w0 = (bits + 2) / 3, w1 = (bits - w0 + 1) / 2, w2 = bits - w0 - w1;
+    const int s1 = w0, s2 = w0 + w1;
+    const uint64_t m0 = (uint64_t(1) << w0) - 1, m1 = (uint64_t(1) << w1) - 1, m2 = (uint64_t(1) << w2) - 1;
+    uint32_t *c0 = counts, *c1 = c0 + (m0 + 1), *c2 = c1 + (m1 + 1);
+    std::fill(counts, c2 + m2 + 1, 0u);
+    for (size_t k = 0; k < n; ++k) {
+        const uint64_t v = from[k];
+        ++c0[v & m0];
+        ++c1[(v >> s1) & m1];
+        ++c2[(v >> s2) & m2];
+    }
+    for (auto [c, m] : {std::pair{c0, m0}, std::pair{c1, m1}, std::pair{c2, m2}}) {
+        uint32_t sum = 0;
+        for (uint64_t d = 0; d <= m; ++d) sum += std::exchange(c[d], sum);
+    }
+    for (size_t k = 0; k < n; ++k) to[c0[from[k] & m0]++] = from[k];
+    for (size_t k = 0; k < n; ++k) from[c1[(to[k] >> s1) & m1]++] = to[k];
+    for (size_t k = 0; k < n; ++k) to[c2[(from[k] >> s2) & m2]++] = from[k];
+    return to;
+}
+
 uint64_t low_bits(int count) { return count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1; }
 
 }  // namespace
@@ -536,7 +566,11 @@ ContactSolver::Sorted ContactSolver::sort_found() {
     for (size_t k = 0; k < n; ++k)
         words[k] = (second_bits >= 64 ? 0 : (pairs[k].first & first_mask) << second_bits) | (pairs[k].second & second_mask);
     const uint64_t vary = (second_bits >= 64 ? 0 : vary_first << second_bits) | vary_second;
-    const uint64_t* sorted = radix_sort(words, words + n, n, vary, digit_count_, [](uint64_t w) { return w; });
+    const int bits = std::bit_width(vary);
+    const uint64_t* sorted =
+        n >= kWideDigitsFrom && bits > 24 && bits <= kMostWideBits
+            ? radix_sort_wide(words, words + n, n, bits, wide_digit_count_.data())
+            : radix_sort(words, words + n, n, vary, digit_count_, [](uint64_t w) { return w; });
     // The constant high bits come back from any one pair.
     Sorted result;
     result.words = sorted;

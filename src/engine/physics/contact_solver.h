@@ -107,6 +107,7 @@ private:
     size_t found_count_ = 0;
     std::vector<uint64_t> words_;  ///< pairs packed into single sort keys, and their scratch
     std::array<std::array<uint32_t, 256>, 8> digit_count_;  ///< radix sort histograms
+    std::array<uint32_t, 3 << 10> wide_digit_count_;        ///< the same for three wider digits
     std::array<Layer, kMaxLayers> items_;
     std::array<Grid, kMaxLayers> grids_;
     static constexpr uint32_t kOversize = ~uint32_t(0);
