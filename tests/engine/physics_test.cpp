@@ -361,9 +361,14 @@ TEST(ContactSolver, StormLayerFollowsItsPartnersFrameByFrame) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> x(-4, 4), y(-6, 6), size(0.05f, 0.4f), angle(0, 360);
     std::vector<ContactProxy> storm;
-    for (int i = 0; i < 301; ++i)  // not a multiple of four, so the last few are taken one by one
-        storm.push_back(i % 3 ? box(100 + i, 1, {x(rng), y(rng)}, {size(rng), size(rng)}, angle(rng))
-                              : circle(100 + i, 1, {x(rng), y(rng)}, size(rng)));
+    for (int i = 0; i < 301; ++i) {  // not a multiple of four, so the last few are taken one by one
+        // Volleys of one kind first, long thin bullets among them, which go four at a time;
+        // then kinds mixed in every four.
+        const bool volley = i < 160, round = volley ? (i / 8) % 2 == 1 : i % 3 == 0;
+        const Vec2 extent = volley ? Vec2{0.06f, 0.5f} : Vec2{size(rng), size(rng)};
+        storm.push_back(round ? circle(100 + i, 1, {x(rng), y(rng)}, size(rng))
+                              : box(100 + i, 1, {x(rng), y(rng)}, extent, angle(rng)));
+    }
     ContactSolver solver;
     for (size_t f = 0; f < frames.size(); ++f) {
         LayerMatrix m = matrix({{0, 1}});

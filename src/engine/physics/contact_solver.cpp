@@ -150,6 +150,14 @@ constexpr bool kProxyLoadsAsTwoVectors =
     sizeof(ContactProxy) >= offsetof(ContactProxy, axis) + 3 * sizeof(float);
 static_assert(sizeof(Vec2) == 2 * sizeof(float), "a Vec2 loads as eight bytes");
 
+// x and y of one Vec2 field of four proxies, as two vectors.
+inline void lanes_of_field(const Vec2& v0, const Vec2& v1, const Vec2& v2, const Vec2& v3, __m128& x, __m128& y) {
+    const auto load = [](const Vec2& v) { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v))); };
+    const __m128 v01 = _mm_unpacklo_ps(load(v0), load(v1)), v23 = _mm_unpacklo_ps(load(v2), load(v3));
+    x = _mm_movelh_ps(v01, v23);
+    y = _mm_movehl_ps(v23, v01);
+}
+
 inline Group4 load_group(const ContactProxy& p0, const ContactProxy& p1, const ContactProxy& p2, const ContactProxy& p3) {
     if constexpr (kProxyLoadsAsTwoVectors) {
         const auto at = [](const ContactProxy& q, size_t offset) {
@@ -685,9 +693,54 @@ void ContactSolver::gather(std::span<const ContactProxy> proxies, std::bitset<kM
     const size_t lane_count = lanes_of(queries, lanes);
     const QueryLanes only = lane_count > 0 ? lanes[0] : QueryLanes{};
     const __m128i storm_lanes = _mm_set1_epi32(storm);
+    // Layer and kind of four proxies as one word, and that word for four storm boxes or circles.
+    using K = ColliderShape::Kind;
+    const auto layer_kinds = [](const ContactProxy* q) {
+        const auto of = [](const ContactProxy& x) { return uint64_t(x.layer) | uint64_t(x.kind) << 8; };
+        return of(q[0]) | of(q[1]) << 16 | of(q[2]) << 32 | of(q[3]) << 48;
+    };
+    const uint64_t four = 0x0001000100010001u;
+    const uint64_t storm_boxes = four * (uint64_t(storm & 0xFF) | uint64_t(K::Box) << 8);
+    const uint64_t storm_circles = four * (uint64_t(storm & 0xFF) | uint64_t(K::Circle) << 8);
+    const bool have_storm = storm >= 0;
     for (; i + 4 <= n; i += 4) {
         const ContactProxy* p = proxies.data() + i;
-        // A run of storm members, the common case, needs no per-lane lookups.
+        // Four storm members of one kind, the common case: only the centre, half size and (for
+        // boxes) axis turn into lanes, each read by name, and nothing is filed.
+        const uint64_t lk = layer_kinds(p);
+        if (have_storm & ((lk == storm_boxes) | (lk == storm_circles))) {
+            __m128 cx, cy, hx, hy;
+            lanes_of_field(p[0].center, p[1].center, p[2].center, p[3].center, cx, cy);
+            lanes_of_field(p[0].half, p[1].half, p[2].half, p[3].half, hx, hy);
+            __m128 ex = hx, ey = hx;
+            if (lk == storm_boxes) {
+                // The same operations in the same order as extent4_of, so the same bounds to the bit.
+                __m128 c, s;
+                lanes_of_field(p[0].axis, p[1].axis, p[2].axis, p[3].axis, c, s);
+                const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+                c = _mm_and_ps(c, magnitude);
+                s = _mm_and_ps(s, magnitude);
+                ex = _mm_add_ps(_mm_mul_ps(hx, c), _mm_mul_ps(hy, s));
+                ey = _mm_add_ps(_mm_mul_ps(hx, s), _mm_mul_ps(hy, c));
+            }
+            const Extent4 e{_mm_sub_ps(cx, ex), _mm_sub_ps(cy, ey), _mm_add_ps(cx, ex), _mm_add_ps(cy, ey)};
+            storm_size += 4;
+            const auto keep = [&](const QueryLanes& q, unsigned m) {
+                make_room(bound_hits_, hits + 4);
+                for (uint32_t k = 0; k < 4; ++k) {
+                    bound_hits_[hits] = {q.proxy, i + k};
+                    hits += (m >> k) & 1;
+                }
+            };
+            if (lane_count == 1) {
+                if (const unsigned m = meet_mask(e, only)) keep(only, m);
+            } else {
+                for (size_t q = 0; q < lane_count; ++q)
+                    if (const unsigned m = meet_mask(e, lanes[q])) keep(lanes[q], m);
+            }
+            continue;
+        }
+        // Everything else: colliders to file, with or without storm members among them.
         const Group4 g = load_group(p);
         const unsigned members = g.on_layer(storm_lanes);
         uint8_t l[4] = {kStorm, kStorm, kStorm, kStorm};
