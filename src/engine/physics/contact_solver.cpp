@@ -170,20 +170,12 @@ inline Group4 load_group(const ContactProxy& p0, const ContactProxy& p1, const C
         _MM_TRANSPOSE4_PS(hy, ax, ay, rest);
         return {_mm_castps_si128(lk), cx, cy, hx, hy, ax, ay};
     } else {
-        // x and y of one Vec2 field of the four, as two vectors.
-        const auto lanes = [](const Vec2& v0, const Vec2& v1, const Vec2& v2, const Vec2& v3, __m128& x, __m128& y) {
-            const auto low = [](const Vec2& v) { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v))); };
-            const auto high = [](__m128 lo, const Vec2& v) { return _mm_loadh_pi(lo, reinterpret_cast<const __m64*>(&v)); };
-            const __m128 v01 = high(low(v0), v1), v23 = high(low(v2), v3);
-            x = _mm_shuffle_ps(v01, v23, _MM_SHUFFLE(2, 0, 2, 0));
-            y = _mm_shuffle_ps(v01, v23, _MM_SHUFFLE(3, 1, 3, 1));
-        };
         const auto layer_kind = [](const ContactProxy& q) { return int(q.layer) | int(q.kind) << 8; };
         Group4 g;
         g.layer_kind = _mm_setr_epi32(layer_kind(p0), layer_kind(p1), layer_kind(p2), layer_kind(p3));
-        lanes(p0.center, p1.center, p2.center, p3.center, g.cx, g.cy);
-        lanes(p0.half, p1.half, p2.half, p3.half, g.hx, g.hy);
-        lanes(p0.axis, p1.axis, p2.axis, p3.axis, g.ax, g.ay);
+        lanes_of_field(p0.center, p1.center, p2.center, p3.center, g.cx, g.cy);
+        lanes_of_field(p0.half, p1.half, p2.half, p3.half, g.hx, g.hy);
+        lanes_of_field(p0.axis, p1.axis, p2.axis, p3.axis, g.ax, g.ay);
         return g;
     }
 }

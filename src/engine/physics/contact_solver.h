@@ -82,6 +82,7 @@ private:
         Item item;
         uint32_t index;
     };
+    /// Looks up count queries, query_at(k) giving each, in the layer's grid.
     template <typename QueryAt>
     void query_grid(uint32_t count, QueryAt query_at, int layer, bool same_layer);
     void sweep(const Item& q, int layer);
