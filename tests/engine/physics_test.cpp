@@ -174,6 +174,9 @@ TEST(ContactSolver, ShapeOverlapTable) {
         {"touching on the grid edge", box(1, 0, {7.5f, 0}, unit), box(2, 0, {8.5f, 0}, unit), true},
         {"far outside, touching", box(1, 0, {20, -30}, unit), box(2, 0, {21, -30}, unit), true},
         {"far outside, apart", circle(1, 0, {20, 40}, 0.5f), circle(2, 0, {22, 40}, 0.5f), false},
+        // So far out that a float's step is a whole unit, the shapes touch only by rounding while
+        // their bounds stay a step apart: the bounds decide, for the solver and overlaps alike.
+        {"touching by rounding far out", box(1, 0, {10.5f, 1.0e7f}, {59, 0.5f}), circle(2, 0, {-11.875f, -0.75f}, 1.0e7f), false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(overlaps(c.a, c.b), c.hit) << c.name;

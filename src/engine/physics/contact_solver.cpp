@@ -114,13 +114,30 @@ bool circle_box(const ContactProxy& circle, const ContactProxy& box) {
     return ex * ex + ey * ey <= r * r;
 }
 
-}  // namespace
-
-bool overlaps(const ContactProxy& a, const ContactProxy& b) {
+bool shapes_overlap(const ContactProxy& a, const ContactProxy& b) {
     using K = ColliderShape::Kind;
     if (a.kind == K::Box && b.kind == K::Box) return box_box(a, b);
     if (a.kind == K::Circle && b.kind == K::Circle) return circle_circle(a, b);
     return a.kind == K::Circle ? circle_box(a, b) : circle_box(b, a);
+}
+
+// A circle is bounded like an unrotated box of its radius (its rotation and half.y mean nothing).
+struct Extent { float min_x, min_y, max_x, max_y; };
+inline Extent extent_of(const ContactProxy& p) {
+    const bool box = p.kind == ColliderShape::Kind::Box;
+    const float c = std::fabs(p.axis.x), s = std::fabs(p.axis.y);
+    const float ex = box ? p.half.x * c + p.half.y * s : p.half.x;
+    const float ey = box ? p.half.x * s + p.half.y * c : p.half.x;
+    return {p.center.x - ex, p.center.y - ey, p.center.x + ex, p.center.y + ey};
+}
+
+}  // namespace
+
+bool overlaps(const ContactProxy& a, const ContactProxy& b) {
+    // Far out (a float's step there is a whole unit or more) the shape tests and the bounds round
+    // differently, so shapes may touch by rounding while their bounds stay a step apart. The
+    // bounds decide, as they do in the solver, so it and this test always agree.
+    return shapes_overlap(a, b) && bounds_meet(extent_of(a), extent_of(b));
 }
 
 namespace {
@@ -621,15 +638,6 @@ Filing filing_of(std::bitset<kMaxLayers> layers) {
     return f;
 }
 
-// A circle is bounded like an unrotated box of its radius (its rotation and half.y mean nothing).
-struct Extent { float min_x, min_y, max_x, max_y; };
-inline Extent extent_of(const ContactProxy& p) {
-    const bool box = p.kind == ColliderShape::Kind::Box;
-    const float c = std::fabs(p.axis.x), s = std::fabs(p.axis.y);
-    const float ex = box ? p.half.x * c + p.half.y * s : p.half.x;
-    const float ey = box ? p.half.x * s + p.half.y * c : p.half.x;
-    return {p.center.x - ex, p.center.y - ey, p.center.x + ex, p.center.y + ey};
-}
 
 
 #if defined(__SSE2__)
@@ -856,7 +864,7 @@ void ContactSolver::gather_sweep_queries(int layer) {
 
 void ContactSolver::test_bound_hits(std::span<const ContactProxy> proxies) {
     // Every hit is written and the count advances only for a real overlap, so the narrow
-    // phase has no branch on its outcome.
+    // phase has no branch on its outcome. Every hit's bounds met already: only shapes are tested.
     const size_t hits = bound_hits_count_;
     make_room(found_, found_count_ + hits);
     Pair* out = found_.data();
@@ -875,7 +883,7 @@ void ContactSolver::test_bound_hits(std::span<const ContactProxy> proxies) {
         const unsigned met = all_boxes ? box_box4(ga, gb) : 0;
         for (int k = 0; k < 4; ++k) {
             out[end] = {std::min(a[k]->key, b[k]->key), std::max(a[k]->key, b[k]->key)};
-            const bool overlap = all_boxes ? (met >> k) & 1 : overlaps(*a[k], *b[k]);
+            const bool overlap = all_boxes ? (met >> k) & 1 : shapes_overlap(*a[k], *b[k]);
             end += (a[k]->key != b[k]->key) & overlap;
         }
     }
@@ -884,7 +892,7 @@ void ContactSolver::test_bound_hits(std::span<const ContactProxy> proxies) {
         const ContactProxy& a = proxies[hit[h].first];
         const ContactProxy& b = proxies[hit[h].second];
         out[end] = {std::min(a.key, b.key), std::max(a.key, b.key)};
-        end += (a.key != b.key) & overlaps(a, b);
+        end += (a.key != b.key) & shapes_overlap(a, b);
     }
     found_count_ = end;
 }
