@@ -39,45 +39,76 @@
 
 namespace game {
 
+namespace {
+
+// Registration walks a table: each type costs one entry and one tiny function that makes its
+// type object, while naming, storing and the start-spawn check are shared by all. The browser
+// compiles each function as it is first called, at start, so one shared loop is cheaper there
+// than a copy of all of it for every type.
+using AddType = engine::BehaviourType& (*)(engine::BehaviourRegistry&, const std::string&);
+
+template <class T>
+engine::BehaviourType& add(engine::BehaviourRegistry& r, const std::string& name) {
+    return r.add<T>(name);
+}
+
+struct Entry {
+    const char* name;
+    AddType add;
+    // The template fields the type spawns in its start step; unused slots stay null.
+    const char* start_spawns[2];
+};
+
+constexpr Entry kTypes[] = {
+    {"Manage", &add<Manage>, {}},
+    {"Backdrop", &add<Backdrop>, {}},
+    {"Levelscenery", &add<Levelscenery>, {}},
+    {"Bossmusic", &add<Bossmusic>, {}},
+    {"Startgame", &add<Startgame>, {}},
+    {"Barlife", &add<Barlife>, {}},
+    {"Audiopitch", &add<Audiopitch>, {}},
+    {"Destroygameabjects", &add<Destroygameabjects>, {}},
+    {"Player", &add<Player>, {}},
+    {"Move", &add<Move>, {}},
+    {"Movebullets", &add<Movebullets>, {"Fire"}},
+    {"Rocket", &add<Rocket>, {"firstfire"}},
+    {"Guidedbullet", &add<Guidedbullet>, {"firstfire"}},
+    {"Starbullet", &add<Starbullet>, {}},
+    {"Buttons", &add<Buttons>, {}},
+    {"Menu", &add<Menu>, {}},
+    {"Levelsbutton", &add<Levelsbutton>, {}},
+    {"LinkClick5", &add<LinkClick5>, {}},
+    {"Popup", &add<Popup>, {}},
+    {"Openpanel", &add<Openpanel>, {}},
+    {"Hud", &add<Hud>, {}},
+    {"Resultextras", &add<Resultextras>, {}},
+    {"Shipinfo", &add<Shipinfo>, {}},
+    {"Levelmark", &add<Levelmark>, {}},
+    {"Settingspanel", &add<Settingspanel>, {}},
+    {"Managelevel", &add<Managelevel>, {"Enemybox", "Bonus"}},
+    {"Enemybox", &add<Enemybox>, {}},
+    {"Enemy", &add<Enemy>, {}},
+    {"MoveEnemy1", &add<MoveEnemy1>, {}},
+    {"Enemy2", &add<Enemy2>, {}},
+    {"MoveEnemy2", &add<MoveEnemy2>, {}},
+    {"Moveenemy3", &add<Moveenemy3>, {}},
+    {"Moveleftandright", &add<Moveleftandright>, {}},
+    {"Movedown", &add<Movedown>, {}},
+    {"Rotation", &add<Rotation>, {}},
+    {"Giant1", &add<Giant1>, {}},
+    {"Giant2", &add<Giant2>, {}},
+    {"Giant3", &add<Giant3>, {}},
+};
+
+}  // namespace
+
 void register_behaviours(engine::BehaviourRegistry& r) {
-    r.add<Manage>("Manage");
-    r.add<Backdrop>("Backdrop");
-    r.add<Levelscenery>("Levelscenery");
-    r.add<Bossmusic>("Bossmusic");
-    r.add<Startgame>("Startgame");
-    r.add<Barlife>("Barlife");
-    r.add<Audiopitch>("Audiopitch");
-    r.add<Destroygameabjects>("Destroygameabjects");
-    r.add<Player>("Player");
-    r.add<Move>("Move");
-    r.add<Movebullets>("Movebullets").spawns_at_start({"Fire"});
-    r.add<Rocket>("Rocket").spawns_at_start({"firstfire"});
-    r.add<Guidedbullet>("Guidedbullet").spawns_at_start({"firstfire"});
-    r.add<Starbullet>("Starbullet");
-    r.add<Buttons>("Buttons");
-    r.add<Menu>("Menu");
-    r.add<Levelsbutton>("Levelsbutton");
-    r.add<LinkClick5>("LinkClick5");
-    r.add<Popup>("Popup");
-    r.add<Openpanel>("Openpanel");
-    r.add<Hud>("Hud");
-    r.add<Resultextras>("Resultextras");
-    r.add<Shipinfo>("Shipinfo");
-    r.add<Levelmark>("Levelmark");
-    r.add<Settingspanel>("Settingspanel");
-    r.add<Managelevel>("Managelevel").spawns_at_start({"Enemybox", "Bonus"});
-    r.add<Enemybox>("Enemybox");
-    r.add<Enemy>("Enemy");
-    r.add<MoveEnemy1>("MoveEnemy1");
-    r.add<Enemy2>("Enemy2");
-    r.add<MoveEnemy2>("MoveEnemy2");
-    r.add<Moveenemy3>("Moveenemy3");
-    r.add<Moveleftandright>("Moveleftandright");
-    r.add<Movedown>("Movedown");
-    r.add<Rotation>("Rotation");
-    r.add<Giant1>("Giant1");
-    r.add<Giant2>("Giant2");
-    r.add<Giant3>("Giant3");
+    for (const Entry& e : kTypes) {
+        engine::BehaviourType& t = e.add(r, e.name);
+        const char* const* s = e.start_spawns;
+        if (s[1]) t.spawns_at_start({s[0], s[1]});
+        else if (s[0]) t.spawns_at_start({s[0]});
+    }
 }
 
 }  // namespace game
