@@ -14,7 +14,13 @@ set(NOVALINE_PYTHON /usr/bin/python3)
 set(NOVALINE_WEB_RSP "${CMAKE_BINARY_DIR}/web-link.rsp")
 file(WRITE "${NOVALINE_WEB_RSP}" "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=['$autoResumeAudioContext','$dynCall']\n")
 
+# Every strtod call goes first through web/exact_strtod.cpp, which gives short decimals with one
+# exact double operation; the C library's 128-bit conversion stays for the rest.
+add_library(novaline_exact_strtod OBJECT web/exact_strtod.cpp)
+target_link_libraries(novaline_exact_strtod PRIVATE novaline_engine)
+
 set(NOVALINE_WEB_COMMON_LINK
+  -Wl,--wrap=strtod
   -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=33554432
   -sTOTAL_STACK=1048576
@@ -49,7 +55,7 @@ add_custom_command(OUTPUT ${NOVALINE_PAGE_FONT}
   VERBATIM)
 
 add_executable(novaline_text_bake web/bake_boot_text.cpp)
-target_link_libraries(novaline_text_bake PRIVATE novaline_app)
+target_link_libraries(novaline_text_bake PRIVATE novaline_app novaline_exact_strtod)
 set_target_properties(novaline_text_bake PROPERTIES OUTPUT_NAME novaline-text-bake SUFFIX ".js")
 target_link_options(novaline_text_bake PRIVATE ${NOVALINE_WEB_COMMON_LINK}
   -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1)
@@ -67,7 +73,7 @@ add_custom_target(novaline_boot_text DEPENDS ${NOVALINE_BOOT_TEXT_STAMP})
 
 add_executable(novaline_web src/app/main.cpp)
 add_dependencies(novaline_web novaline_content_listing novaline_boot_text)
-target_link_libraries(novaline_web PRIVATE novaline_app)
+target_link_libraries(novaline_web PRIVATE novaline_app novaline_exact_strtod)
 set_target_properties(novaline_web PROPERTIES OUTPUT_NAME novaline SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/page")
 target_link_options(novaline_web PRIVATE ${NOVALINE_WEB_COMMON_LINK}
@@ -95,7 +101,7 @@ set_property(TARGET novaline_web APPEND PROPERTY LINK_DEPENDS ${NOVALINE_CONTENT
   ${NOVALINE_BOOT_TEXT_STAMP} ${NOVALINE_PAGE_FONT})
 
 add_executable(novaline_node src/app/main.cpp)
-target_link_libraries(novaline_node PRIVATE novaline_app)
+target_link_libraries(novaline_node PRIVATE novaline_app novaline_exact_strtod)
 set_target_properties(novaline_node PROPERTIES OUTPUT_NAME novaline-node SUFFIX ".js")
 target_link_options(novaline_node PRIVATE ${NOVALINE_WEB_COMMON_LINK}
   -sENVIRONMENT=node
