@@ -387,6 +387,52 @@ void flatten(const Ctx& c, const ojson& j, const std::string& ptr, int parent, P
     }
 }
 
+/// A button's target and its bound operation. Out of line: a scene without buttons (the first
+/// one a page shows) never calls it, so the browser never compiles it for that scene.
+[[gnu::noinline]] void check_button(const Ctx& c, const ojson& j, const std::string& ptr, const Prefab& out,
+                                    const std::vector<std::pair<std::string, int>>& names, size_t i, PrefabNode& n) {
+    const ojson& bj = j["button"];
+    int target = int(i);
+    if (bj.contains("target")) {
+        const ojson& t = bj["target"];
+        std::string want = t.is_string() && t.get<std::string>().size() > 1 && t.get<std::string>()[0] == '#' ? t.get<std::string>().substr(1) : "";
+        if (want.empty()) c.fail(ptr + "/button/target", "expected an object reference like \"#Name\"");
+        target = -1;
+        for (auto& [nm, idx] : names) if (nm == want) target = idx;
+        if (target < 0) c.fail(ptr + "/button/target", "no object named " + quote(want) + " in this file");
+        n.button_target = target;
+    }
+    // The bound operation must exist, so a typo fails at load and not at the first tap.
+    bool found = false;
+    std::vector<std::string> ops;
+    for (auto& b : out.nodes[size_t(target)].behaviours) {
+        if (b->type().name() != n.button->behaviour) continue;
+        Operations list;
+        b->operations(list);
+        ops = list.names;
+        found = std::find(ops.begin(), ops.end(), n.button->operation) != ops.end();
+    }
+    if (!found) {
+        if (target > int(i)) return;  // checked once the target's behaviours are read
+        std::string have;
+        for (auto& o : ops) have += (have.empty() ? "" : ", ") + o;
+        c.fail(ptr + "/button", "the target has no behaviour " + quote(n.button->behaviour) + " with operation " +
+                                    quote(n.button->operation) + (have.empty() ? "" : " (it has: " + have + ")"));
+    }
+}
+
+/// The bound operation of a button whose target comes later in the file.
+[[gnu::noinline]] void check_later_target(const Ctx& c, const Prefab& out, const std::string& ptr, const PrefabNode& n) {
+    bool found = false;
+    for (auto& b : out.nodes[size_t(n.button_target)].behaviours) {
+        if (b->type().name() != n.button->behaviour) continue;
+        Operations list;
+        b->operations(list);
+        found = std::find(list.names.begin(), list.names.end(), n.button->operation) != list.names.end();
+    }
+    if (!found) c.fail(ptr + "/button", "the target has no behaviour " + quote(n.button->behaviour) + " with operation " + quote(n.button->operation));
+}
+
 /// Behaviours and references, once every node of the file is known.
 void finish_nodes(const Ctx& c, Prefab& out, const std::vector<PendingNode>& pend) {
     std::vector<std::pair<std::string, int>> names;
@@ -409,49 +455,12 @@ void finish_nodes(const Ctx& c, Prefab& out, const std::vector<PendingNode>& pen
                 n.behaviours.push_back(std::move(proto));
             }
         }
-        if (n.button) {
-            const ojson& bj = j["button"];
-            int target = int(i);
-            if (bj.contains("target")) {
-                const ojson& t = bj["target"];
-                std::string want = t.is_string() && t.get<std::string>().size() > 1 && t.get<std::string>()[0] == '#' ? t.get<std::string>().substr(1) : "";
-                if (want.empty()) c.fail(ptr + "/button/target", "expected an object reference like \"#Name\"");
-                target = -1;
-                for (auto& [nm, idx] : names) if (nm == want) target = idx;
-                if (target < 0) c.fail(ptr + "/button/target", "no object named " + quote(want) + " in this file");
-                n.button_target = target;
-            }
-            // The bound operation must exist, so a typo fails at load and not at the first tap.
-            bool found = false;
-            std::vector<std::string> ops;
-            for (auto& b : out.nodes[size_t(target)].behaviours) {
-                if (b->type().name() != n.button->behaviour) continue;
-                Operations list;
-                b->operations(list);
-                ops = list.names;
-                found = std::find(ops.begin(), ops.end(), n.button->operation) != ops.end();
-            }
-            if (!found) {
-                if (target > int(i)) continue;  // checked once the target's behaviours are read (below)
-                std::string have;
-                for (auto& o : ops) have += (have.empty() ? "" : ", ") + o;
-                c.fail(ptr + "/button", "the target has no behaviour " + quote(n.button->behaviour) + " with operation " +
-                                            quote(n.button->operation) + (have.empty() ? "" : " (it has: " + have + ")"));
-            }
-        }
+        if (n.button) check_button(c, j, ptr, out, names, i, n);
     }
     // Buttons whose target comes later in the file.
     for (size_t i = 0; i < out.nodes.size(); ++i) {
-        PrefabNode& n = out.nodes[i];
-        if (!n.button || n.button_target <= int(i)) continue;
-        bool found = false;
-        for (auto& b : out.nodes[size_t(n.button_target)].behaviours) {
-            if (b->type().name() != n.button->behaviour) continue;
-            Operations list;
-            b->operations(list);
-            found = std::find(list.names.begin(), list.names.end(), n.button->operation) != list.names.end();
-        }
-        if (!found) c.fail(pend[i].ptr + "/button", "the target has no behaviour " + quote(n.button->behaviour) + " with operation " + quote(n.button->operation));
+        const PrefabNode& n = out.nodes[i];
+        if (n.button && n.button_target > int(i)) check_later_target(c, out, pend[i].ptr, n);
     }
 }
 
