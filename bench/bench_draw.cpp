@@ -142,7 +142,7 @@ void BM_DrawList(benchmark::State& state) {
     std::vector<GameObject*> bullets;
     for (int i = 0; i < kSprites; ++i) {
         GameObject& o = engine.world().create();
-        o.local_position = {x(rng), y(rng), 0};
+        o.set_local_position({x(rng), y(rng), 0});
         o.set_local_rotation({0, 0, heading(rng)});
         o.sprite = SpriteRenderer{};
         o.sprite->sprite = kinds[(i / 64) % 3];
@@ -155,7 +155,7 @@ void BM_DrawList(benchmark::State& state) {
     uint64_t a0 = bench::allocations();
     for (auto _ : state) {
         state.PauseTiming();  // moving the bullets is the update phase's work, not drawing
-        for (GameObject* o : bullets) o->local_position.y -= 0.01f;
+        for (GameObject* o : bullets) { Vec3 p = o->local_position(); o->set_local_position({p.x, p.y - 0.01f, p.z}); }
         state.ResumeTiming();
         engine.build_draw_list(list);
         benchmark::DoNotOptimize(list.cmds.data());

@@ -41,7 +41,7 @@ GameObject* spawn(TemplateRef t, Vec3 position, Vec3 rotation) {
 }
 
 void destroy(GameObject& o) { W().destroy(o); }
-void set_active(GameObject& o, bool active) { o.active = active; }
+void set_active(GameObject& o, bool active) { o.set_active(active); }
 bool active_in_hierarchy(const GameObject& o) { return W().active_in_hierarchy(o); }
 void set_parent(GameObject& c, GameObject* p, bool keep_world) { W().set_parent(c, p, keep_world); }
 
@@ -54,13 +54,15 @@ float random_float(float a, float b) { return Engine::current().random().range(a
 Vec3 position(const GameObject& o) { return W().position(o); }
 void set_position(GameObject& o, Vec3 w) { W().set_position(o, w); }
 void translate(GameObject& o, Vec3 d) { W().set_position(o, W().position(o) + d); }
+Vec3 position(Handle h) { return W().position(h); }
+void translate(Handle h, Vec3 d) { W().set_position(h, W().position(h) + d); }
 Vec3 rotation(const GameObject& o) {
     const Vec3 local = o.local_rotation();
     return {local.x, local.y, W().rotation_z(o)};
 }
 void set_rotation(GameObject& o, Vec3 e) {
     float parent_z = 0;
-    if (GameObject* p = W().get(o.parent)) parent_z = W().rotation_z(*p);
+    if (GameObject* p = W().get(o.parent())) parent_z = W().rotation_z(*p);
     o.set_local_rotation({e.x, e.y, e.z - parent_z});
 }
 

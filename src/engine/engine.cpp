@@ -37,6 +37,10 @@ Engine::Engine(const ContentDb& content, const BehaviourRegistry& registry, Engi
 void Engine::prepare_for_content() {
     prepare_behaviour_pools();
     prepare_child_lists();
+    for (const auto* set : {&content_.templates, &content_.scenes})
+        for (const auto& p : *set)
+            for (const PrefabNode& n : p->nodes)
+                if (n.collider) world_.prepare_collider(*n.collider);
 }
 
 void Engine::prepare_behaviour_pools() {
@@ -131,13 +135,13 @@ void Engine::start_phase() {
     // Index loop: objects created by a start step join this same phase.
     for (size_t i = 0; i < pending.size(); ++i) {
         GameObject* o = world_.get(pending[i]);
-        if (!o || o->started || o->destroyed || !world_.active_in_hierarchy(*o)) continue;
-        o->started = true;
+        if (!o || o->started() || o->destroyed || !world_.active_in_hierarchy(*o)) continue;
+        o->set_started(true);
         for (size_t b = 0; b < o->behaviours.size(); ++b) o->behaviours[b]->start();
     }
     std::erase_if(pending, [this](Handle h) {
         GameObject* o = world_.get(h);
-        return !o || o->started || o->destroyed;
+        return !o || o->started() || o->destroyed;
     });
 }
 
@@ -190,45 +194,49 @@ void Engine::pointer_phase(std::span<const InputEvent> events) {
     }
 }
 
-// How far ahead the walks ask for objects: a miss to memory takes as long as a few dozen of
-// these small steps, so asking sixteen ahead still left both walks waiting on memory in big
-// scenes. The behaviour is read from the object, so it is asked for later than the object.
-constexpr size_t kPrefetchObjects = 32;
+// How far ahead the walks ask for placements: a miss to memory takes as long as a few dozen
+// of these small steps, so asking sixteen ahead still left both walks waiting on memory in
+// big scenes. The behaviour's address is read from a list, so it is asked for later.
+constexpr size_t kPrefetchPlacements = 32;
 constexpr size_t kPrefetchBehaviours = 16;
 
 void Engine::update_phase() {
     auto order = world_.order();
     size_t n = order.size();  // objects spawned now start next frame
     for (size_t i = 0; i < n; ++i) {
-        world_.prefetch_object(i + kPrefetchObjects);
+        world_.prefetch_placement(i + kPrefetchPlacements);
         world_.prefetch_sole_behaviour(i + kPrefetchBehaviours);
         const Handle h = world_.order()[i];
-        GameObject* o = world_.get(h);
         // An object destroyed earlier this frame still takes its step: removal is at the end.
-        if (!o || !o->started || !world_.active_in_hierarchy(*o)) continue;
-        o->age += dt_;
+        if (!world_.get(h) || !world_.placement(h).has(Placement::kStarted) || !world_.active_in_hierarchy(h)) continue;
+        world_.add_age(h, dt_);
         if (Behaviour* sole = world_.sole_behaviour(h)) {
             sole->update();
             continue;
         }
-        for (size_t b = 0; b < o->behaviours.size(); ++b) o->behaviours[b]->update();
+        // Objects with none or several behaviours: the list is on the object itself.
+        const BehaviourList& list = world_.get(h)->behaviours;
+        for (size_t b = 0; b < list.size(); ++b) list[b]->update();
     }
 }
 
 void Engine::contact_phase() {
     proxies_.clear();
     auto order = world_.order();
+    constexpr uint8_t kTakesPart = Placement::kStarted | Placement::kHasCollider | Placement::kColliderOn;
     for (size_t i = 0; i < order.size(); ++i) {
-        world_.prefetch_object(i + kPrefetchObjects);
-        GameObject* o = world_.get(order[i]);
-        if (!o || !o->collider_enabled() || !o->started || !world_.active_in_hierarchy(*o)) continue;
-        const ColliderShape shape = o->collider_shape();
-        Affine wm = world_.world_matrix(*o);
+        world_.prefetch_placement(i + kPrefetchPlacements);
+        const Handle h = order[i];
+        if (!world_.get(h)) continue;
+        const Placement& place = world_.placement(h);
+        if (!place.has(kTakesPart) || !world_.active_in_hierarchy(h)) continue;
+        const ColliderShape shape = GameObject::shape_of(place, world_.collider_box(h));
+        Affine wm = world_.world_matrix(h);
         // Filled in place: a proxy built on the stack and copied in stalls on reading back
         // its own half-written stores.
         ContactProxy& p = proxies_.emplace_back();
-        p.key = order[i].key();  // the handle in hand: the object's own copy is on a colder line
-        p.layer = o->collider_layer();
+        p.key = h.key();
+        p.layer = place.layer;
         p.kind = shape.kind;
         p.center = wm.apply(shape.offset);
         float sx = std::sqrt(wm.a * wm.a + wm.b * wm.b), sy = std::sqrt(wm.c * wm.c + wm.d * wm.d);
@@ -277,7 +285,7 @@ Vec2 Engine::canvas_to_screen(const GameObject& o) const {
     Vec3 p = w.position(o);
     // The element directly under the canvas root decides the anchor for its whole subtree.
     const GameObject* element = &o;
-    for (const GameObject* up = w.get(o.parent); up && !up->parent.null(); up = w.get(up->parent)) element = up;
+    for (const GameObject* up = w.get(o.parent()); up && !up->parent().null(); up = w.get(up->parent())) element = up;
     float ey = w.position(*element).y;
     constexpr float kEdgeBand = kLogicalHeight / 3;  // |y| beyond this: the top or bottom sixth
     float y;
@@ -293,7 +301,7 @@ GameObject* Engine::hit_button(Vec2 screen) {
     for (size_t i = order.size(); i-- > 0;) {
         GameObject* o = world_.get(order[i]);
         // A button that has not started is not there yet for the finger: it has never been drawn.
-        if (!o || !o->button || !o->button->interactable || !o->started || !o->in_canvas || !world_.active_in_hierarchy(*o)) continue;
+        if (!o || !o->button || !o->button->interactable || !o->started() || !o->in_canvas || !world_.active_in_hierarchy(*o)) continue;
         Vec2 s = world_.lossy_scale(*o);
         Vec2 c = canvas_to_screen(*o);
         float hw = std::fabs(o->button->size.x * s.x) * 0.5f, hh = std::fabs(o->button->size.y * s.y) * 0.5f;
@@ -306,7 +314,7 @@ GameObject* Engine::hit_draggable(Vec2 screen) {
     Vec2 w = camera_.screen_to_world(screen);
     for (Handle h : world_.order()) {
         GameObject* o = world_.get(h);
-        if (!o || !o->collider_enabled() || !o->started || !world_.active_in_hierarchy(*o)) continue;
+        if (!o || !o->collider_enabled() || !o->started() || !world_.active_in_hierarchy(*o)) continue;
         bool wants = false;
         for (Behaviour* b : o->behaviours) wants = wants || b->wants_pointer();
         if (!wants) continue;
@@ -333,10 +341,10 @@ bool Engine::click(GameObject& o, std::string* why) {
     // second must not reach behaviours that have not started (they hold nothing yet), nor act
     // on a scene that is about to be replaced.
     if (!pending_scene_.empty()) { if (why) *why = "a scene load is already under way"; return false; }
-    if (!o.started) { if (why) *why = "it has not started yet"; return false; }
+    if (!o.started()) { if (why) *why = "it has not started yet"; return false; }
     GameObject* target = o.button->target ? world_.get(Handle::from_key(o.button->target)) : &o;
     if (!target) { if (why) *why = "its target object is gone"; return false; }
-    if (!target->started) { if (why) *why = "its target object has not started yet"; return false; }
+    if (!target->started()) { if (why) *why = "its target object has not started yet"; return false; }
     for (Behaviour* b : target->behaviours) {
         if (b->type().name() != o.button->behaviour) continue;
         Operations call(o.button->operation);

@@ -17,7 +17,7 @@ struct DrawFixture {
 
     GameObject& sprite(int order, Vec3 pos = {}, float rot = 0, Vec3 scale = {1, 1, 1}) {
         GameObject& o = engine.world().create(intern("S"));
-        o.local_position = pos;
+        o.set_local_position(pos);
         o.set_local_rotation({0, 0, rot});
         o.set_local_scale(scale);
         o.sprite = SpriteRenderer{};
@@ -100,9 +100,9 @@ TEST(DrawList, GrowAndFadeFollowTheObjectsUpdatedTime) {
     const float fresh_width = list.cmds.at(0).size.x;
     run(30);
     EXPECT_NEAR(age_of(fresh_width), 0.5f, 1e-4f);
-    f.engine.world().get(first)->active = false;
+    f.engine.world().get(first)->set_active(false);
     run(30);
-    f.engine.world().get(first)->active = true;
+    f.engine.world().get(first)->set_active(true);
     EXPECT_NEAR(age_of(fresh_width), 0.5f, 1e-4f) << "no age while inactive";
 
     f.engine.world().destroy(*f.engine.world().get(first));

@@ -261,7 +261,7 @@ TEST(EngineFrame, FindSeesActiveObjectsOnlyAndReparentingKeepsWorldPosition) {
     f.engine->load_scene_now("Boot");
     GameObject* twin = f.find("Twin");
     ASSERT_TRUE(twin);
-    EXPECT_FLOAT_EQ(twin->local_position.x, 2);
+    EXPECT_FLOAT_EQ(twin->local_position().x, 2);
     GameObject* holder = f.find("Holder");
     set_parent(*twin, holder, true);
     Vec3 p = position(*twin);

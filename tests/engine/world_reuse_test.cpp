@@ -52,7 +52,7 @@ TEST(WorldReuse, AFullChildListTradesForARoomyOneAndKeepsItsOrder) {
     EXPECT_EQ(root.children, kids);
     EXPECT_GE(root.children.capacity(), 16u);
     // Everyone still knows its parent, and removal takes the whole family.
-    for (Handle h : kids) EXPECT_EQ(w.get(h)->parent, root.self);
+    for (Handle h : kids) EXPECT_EQ(w.get(h)->parent(), root.self);
     w.destroy(root);
     w.remove_destroyed();
     for (Handle h : kids) EXPECT_EQ(w.get(h), nullptr);
@@ -104,11 +104,11 @@ TEST(WorldHierarchy, AnObjectCannotGoUnderItselfOrItsOwnDescendant) {
     w.set_parent(grandkid, &kid, false);
     for (GameObject* below : {&root, &grandkid}) {
         w.set_parent(root, below, false);
-        EXPECT_TRUE(root.parent.null());
+        EXPECT_TRUE(root.parent().null());
     }
-    root.active = false;
+    root.set_active(false);
     EXPECT_FALSE(w.active_in_hierarchy(grandkid));
-    EXPECT_EQ(w.get(grandkid.parent), &kid);
+    EXPECT_EQ(w.get(grandkid.parent()), &kid);
 }
 
 TEST(WorldReuse, AColliderKeepsItsShapeAndOnlyItsSwitchChangesAndGoesWithItsSlot) {
@@ -122,7 +122,7 @@ TEST(WorldReuse, AColliderKeepsItsShapeAndOnlyItsSwitchChangesAndGoesWithItsSlot
     for (const Case& c : {Case{"box", box}, Case{"circle", circle}}) {
         World w;
         GameObject& o = w.create(intern("Thing"));
-        o.set_collider(Collider{c.shape, true, 3});
+        w.set_collider(o, Collider{c.shape, true, 3});
         std::optional<Collider> got = o.collider();
         ASSERT_TRUE(got) << c.what;
         EXPECT_EQ(got->shape.kind, c.shape.kind) << c.what;

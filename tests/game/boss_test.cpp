@@ -127,7 +127,7 @@ TEST(Giant1, LeavesItsBoxAndCountsNothingAboveTheFiringLineOrWithoutAShip) {
     Game& g = eg.g;
     GameObject* o = spawn_boss(eg, 8.5f);
     game::Giant1& b = boss_of<game::Giant1>(o);
-    EXPECT_TRUE(o->parent.null()) << "detached in its start step";
+    EXPECT_TRUE(o->parent().null()) << "detached in its start step";
     EXPECT_NEAR(g.pos(o).y, 8.5f, 1e-4);
     g.seconds(1);
     EXPECT_NEAR(g.pos(g.find("Box")).y, 11.5f, 0.1) << "the box goes on descending";
@@ -441,7 +441,7 @@ TEST(TurretBoss, EachLaserAttackPutsOutOneBeamThatRidesWithTheBossAndGoesAtDeath
             g.frames(1);
             ASSERT_EQ(g.count_named("Beam"), 1u);
             GameObject* first = g.find("Beam");
-            EXPECT_EQ(first->parent, o->self);
+            EXPECT_EQ(first->parent(), o->self);
             expect_near(g.pos(first), muzzle(g, 0));
             EXPECT_EQ(b.Output.get(), first);
             g.seconds(1.4);

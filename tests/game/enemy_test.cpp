@@ -202,7 +202,7 @@ TEST(Enemy, EachPatternSpawnsItsShotsAtItsMuzzles) {
         if (std::string(c.name) == "laser") {
             GameObject* beam = e.Output.get();
             ASSERT_TRUE(beam);
-            EXPECT_EQ(g.world().get(beam->parent), o) << "the beam rides with its gunner";
+            EXPECT_EQ(g.world().get(beam->parent()), o) << "the beam rides with its gunner";
             translate(*o, {1, 0, 0});
             EXPECT_NEAR(g.pos(beam).x, g.pos(e.targets[0].get()).x, 1e-5);
             EXPECT_NEAR(g.pos(beam).y, g.pos(e.targets[0].get()).y, 1e-5);

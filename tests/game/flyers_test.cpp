@@ -61,7 +61,7 @@ std::map<std::string, json> flyer_files(const std::vector<Waypoint>& over = {}, 
 game::MoveEnemy1& flyer_of(GameObject* o) { return *o->get<game::MoveEnemy1>(); }
 game::MoveEnemy2& mover_of(GameObject* o) { return *o->get<game::MoveEnemy2>(); }
 
-GameObject* parent_of(Game& g, GameObject* o) { return g.world().get(o->parent); }
+GameObject* parent_of(Game& g, GameObject* o) { return g.world().get(o->parent()); }
 Vec3 waypoint_pos(Game& g, int n) { return g.pos(g.find("Targetposition" + std::to_string(n))); }
 
 void expect_near(Vec3 got, Vec3 want, float tol, const std::string& what = "") {

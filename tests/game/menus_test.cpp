@@ -44,7 +44,7 @@ game::Menu& ship_panel(Game& g) {
 /// Which of the five chosen-ship markers are lit, as "10000".
 std::string lit(game::Menu& panel) {
     std::string s;
-    for (auto& r : panel.Selects) s += r.get() && r.get()->active ? '1' : '0';
+    for (auto& r : panel.Selects) s += r.get() && r.get()->active() ? '1' : '0';
     return s;
 }
 
@@ -360,7 +360,7 @@ TEST(WinMenu, LevelThirtyOffersPlayAgainWhereNextLevelWas) {
         EXPECT_EQ(label(g, "Levelscore"), "Score : 0");
         EXPECT_EQ(label(g, "Gemscore"), "Gem Score : 35");
         GameObject* menu = g.find("Winmenu");
-        EXPECT_EQ(menu->parent, g.find("Canvas")->self);
+        EXPECT_EQ(menu->parent(), g.find("Canvas")->self);
         EXPECT_EQ(menu->local_scale().x, 1.0f);
         GameObject* again = g.find("Again-button");
         ASSERT_TRUE(again);
@@ -405,7 +405,7 @@ TEST(Menu, HangsUnderTheCanvasAndKeepsANextButtonThatHasNoAgainButtonEvenAtLevel
     g.frames(2);
     GameObject* menu = g.find("Solo");
     ASSERT_TRUE(menu);
-    EXPECT_EQ(menu->parent, g.find("Canvas")->self);
+    EXPECT_EQ(menu->parent(), g.find("Canvas")->self);
     EXPECT_EQ(menu->local_scale().x, 1.0f);
     EXPECT_TRUE(g.find("Next"));
     EXPECT_EQ(label(g, "Score"), "Score : 0");

@@ -148,8 +148,8 @@ TEST(Movers, GroupMembersFlyOnWhenTheirGroupGoesAndPauseFreezesEveryMover) {
     g.frames(1);
     GameObject* cut = g.find("Cut");
     GameObject* fall = g.find("Fall");
-    EXPECT_FALSE(g.world().get(cut->parent));
-    EXPECT_FALSE(g.world().get(fall->parent));
+    EXPECT_FALSE(g.world().get(cut->parent()));
+    EXPECT_FALSE(g.world().get(fall->parent()));
     destroy(*root);
     g.frames(1);
     ASSERT_EQ(g.find("Cut"), cut);

@@ -266,9 +266,9 @@ TEST(ShipSelect, StatBarsComeFromTheTemplatesAndATooDearShipIsRefusedVisibly) {
     EXPECT_EQ(notice->text->color.a, 1.0f);
     EXPECT_EQ(g.audio.plays_of("refuse"), buzzes + 1);
     g.seconds(0.2);
-    EXPECT_NE(g.find("Price-3")->local_position.x, 0.0f) << "the price badge shakes";
+    EXPECT_NE(g.find("Price-3")->local_position().x, 0.0f) << "the price badge shakes";
     g.seconds(game::Shipinfo::kNoticeSeconds);
-    EXPECT_EQ(g.find("Price-3")->local_position.x, 0.0f);
+    EXPECT_EQ(g.find("Price-3")->local_position().x, 0.0f);
     EXPECT_EQ(notice->text->color.a, 0.0f);
     // Muted, the refusal is silent but still shown.
     g.manage().Sound = 1;

@@ -23,7 +23,7 @@ struct ShipGame {
 std::vector<float> xs_of(Game& g, const char* name) {
     std::vector<float> xs;
     for (Handle h : g.world().order())
-        if (GameObject* o = g.world().get(h); o && o->name_str() == name && !o->started) xs.push_back(g.pos(o).x);
+        if (GameObject* o = g.world().get(h); o && o->name_str() == name && !o->started()) xs.push_back(g.pos(o).x);
     return xs;
 }
 

@@ -41,7 +41,7 @@ TEST(Bosses, EachRealBossFightsFromTheTopWithAllItsAttacksAndItsDeathWinsTheLast
         GameObject* director = g.find("Managelevel");
         ASSERT_TRUE(director);
         // Make the boss box the level's only stage, spawned by the director as it would be.
-        ASSERT_FALSE(director->started) << "the director is spawned in a frame's update and starts in the next";
+        ASSERT_FALSE(director->started()) << "the director is spawned in a frame's update and starts in the next";
         game::Managelevel& d = *director->get<game::Managelevel>();
         TemplateRef box{g.engine().content().template_id(c.box)};
         ASSERT_TRUE(box);
@@ -53,7 +53,7 @@ TEST(Bosses, EachRealBossFightsFromTheTopWithAllItsAttacksAndItsDeathWinsTheLast
 
         GameObject* boss = g.find(c.boss);
         ASSERT_TRUE(boss);
-        EXPECT_TRUE(boss->parent.null());
+        EXPECT_TRUE(boss->parent().null());
         // The boss theme takes over from the level music while the boss fights.
         GameObject* level_music = g.find("Levelaudio");
         ASSERT_TRUE(level_music && level_music->audio);

@@ -63,17 +63,17 @@ void Engine::build_draw_list(DrawList& out) {
         GameObject& o = *world_.get(order[i]);
         const SpriteRenderer& s = *o.sprite;
         const Art& art = content_.art.get(s.sprite);
-        float grow = 1 + s.grow * o.age;
+        float grow = 1 + s.grow * o.age();
         DrawCmd c;
         c.kind = DrawCmd::Kind::Sprite;
         c.art = s.sprite;
-        c.color = faded(s.color, s, o.age);
-        if (o.parent.null()) {
+        c.color = faded(s.color, s, o.age());
+        if (o.parent().null()) {
             // A root's transform is its own: no matrix, no square roots, no arc tangent.
             const Vec2 scale = o.local_scale_xy();
             const float lx = scale.x, ly = scale.y;
             const bool mirrored = lx * ly < 0;
-            c.center = camera_.world_to_screen({o.local_position.x, o.local_position.y}) + Vec2{shake.x, -shake.y};
+            c.center = camera_.world_to_screen(o.local_position().xy()) + Vec2{shake.x, -shake.y};
             c.size = {art.size.x * std::fabs(lx) * ppu * grow * (mirrored ? -1.f : 1.f), art.size.y * std::fabs(ly) * ppu * grow};
             float angle = o.local_rotation_z() + ((mirrored ? ly < 0 : lx < 0) ? 180.0f : 0.0f);
             if (angle != 0 && (angle > 180 || angle <= -180)) {
@@ -94,13 +94,13 @@ void Engine::build_draw_list(DrawList& out) {
     // Canvas trees.
     for (Handle h : order) {
         GameObject* root = world_.get(h);
-        if (!root || !root->canvas || !root->parent.null() || !root->active) continue;
+        if (!root || !root->canvas || !root->parent().null() || !root->active()) continue;
         ui_stack_.clear();
         ui_stack_.push_back(root->self);
         while (!ui_stack_.empty()) {
             GameObject* o = world_.get(ui_stack_.back());
             ui_stack_.pop_back();
-            if (!o || !o->active) continue;
+            if (!o || !o->active()) continue;
             Vec2 sc = world_.lossy_scale(*o);
             Vec2 center = canvas_to_screen(*o);
             float dim = (o->button && o->button->pressed) ? 0.75f : 1.0f;
@@ -121,7 +121,7 @@ void Engine::build_draw_list(DrawList& out) {
                 c.center = center;
                 c.size = {art.size.x * sc.x, art.size.y * sc.y};
                 c.angle = world_.rotation_z(*o);
-                c.color = faded(o->sprite->color, *o->sprite, o->age);
+                c.color = faded(o->sprite->color, *o->sprite, o->age());
                 out.cmds.push_back(c);
             }
             if (o->slider) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 #include "engine/core/math.h"
@@ -8,6 +9,7 @@
 #include "engine/scene/behaviour_list.h"
 #include "engine/scene/components.h"
 #include "engine/scene/handle.h"
+#include "engine/scene/placement.h"
 
 namespace engine {
 
@@ -15,36 +17,25 @@ namespace engine {
 /// components and behaviours. Lives in the World's stable storage; refer to it by Handle.
 class alignas(64) GameObject {
 public:
-    // The first cache line holds everything the two per-frame walks read: the update walk its
-    // flags, parent, age and position (its behaviours come from a dense list in the World), the
-    // contact walk the whole placed collider. Everything else is read when an object is made,
-    // found, drawn or removed. The transform and the collider change through the accessors
-    // below, which keep the heading's cosine and sine and the packed collider right.
-    bool active = true;          ///< own active flag; see World::active_in_hierarchy
-    bool started = false;
-private:
-    enum : uint8_t { kHasCollider = 1, kColliderOn = 2, kCircle = 4, kHeadingStale = 8 };
-    mutable uint8_t bits_ = 0;
-    uint8_t collider_layer_ = 0;
-    float rotation_z_ = 0;       ///< local heading, degrees
-public:
-    Handle parent;
-    Vec3 local_position{};
-private:
-    /// Of rotation_z_, worked out when first asked for after it changes: most objects keep
-    /// their heading for life, and many set it more than once as they are made.
-    mutable float cos_ = 1, sin_ = 0;
-    Vec2 scale_{1, 1};           ///< local x and y scale
-    Vec2 collider_size_{1, 1};   ///< a box's full size; a circle's radius in x
-    Vec2 collider_offset_{};
-public:
-    /// Seconds of game time the object has been updated for (what a sprite's grow and fade
-    /// follow); kept here rather than in the sprite so the update walk stays on this line.
-    float age = 0;
+    /// An object of its own, outside any world (stand-ins, tests).
+    GameObject();
+    /// An object in a world slot whose hot data the world keeps (see Placement).
+    GameObject(Placement& placement, ColliderBox& collider, float& age);
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+    GameObject(GameObject&&) = default;
 
-    // Second line on: what the walks do not read. Drawing a sprite adds the sprite to the
-    // first line, so it comes first here; the behaviour list is read only for objects with
-    // none or several.
+private:
+    friend class World;
+    // The flags, transform, collider extent and age live in the World's dense blocks by slot
+    // (the two per-frame walks read them there, without touching the object); these point at
+    // this slot's entries. Drawing reads the heading and the sprite here, so they come first.
+    Placement* place_;
+    ColliderBox* box_;
+    float* age_;
+    float rotation_z_ = 0;       ///< local heading, degrees
+    Handle parent_;
+public:
     std::optional<SpriteRenderer> sprite;
     BehaviourList behaviours;
     Handle self;
@@ -57,6 +48,9 @@ public:
 private:
     Vec2 rotation_xy_{};         ///< kept and given back, never used: only z turns in 2D
     float scale_z_ = 1;
+    /// The hot data of an object outside any world.
+    struct Loose { Placement placement; ColliderBox collider; float age = 0; };
+    std::unique_ptr<Loose> loose_;
 public:
     uint64_t seq = 0;            ///< creation order in the world
     std::vector<Handle> children;
@@ -66,7 +60,22 @@ public:
     std::optional<Button> button;
     std::optional<Slider> slider;
 
+    /// Own active flag; see World::active_in_hierarchy.
+    bool active() const { return place_->has(Placement::kActive); }
+    void set_active(bool on) { place_->set(Placement::kActive, on); }
+    /// Its start step has run (the engine sets it).
+    bool started() const { return place_->has(Placement::kStarted); }
+    void set_started(bool on) { place_->set(Placement::kStarted, on); }
+    /// The parent, or null for a root; change it through World::set_parent.
+    Handle parent() const { return parent_; }
+    /// Seconds of game time the object has been updated for (what a sprite's grow and fade follow).
+    float age() const { return *age_; }
+    const Placement& placement() const { return *place_; }
+
     // Transform, relative to the parent.
+    Vec3 local_position() const { return place_->position; }
+    void set_local_position(Vec3 p) { place_->position = p; }
+    void set_local_x(float x) { place_->position.x = x; }
     /// Euler degrees; only z turns in 2D.
     Vec3 local_rotation() const { return {rotation_xy_.x, rotation_xy_.y, rotation_z_}; }
     float local_rotation_z() const { return rotation_z_; }
@@ -76,56 +85,54 @@ public:
     }
     void set_local_rotation_z(float degrees) {
         rotation_z_ = degrees;
-        bits_ |= kHeadingStale;
+        place_->heading = degrees == 0 ? Vec2{1, 0} : Vec2{std::cos(degrees * kDegToRad), std::sin(degrees * kDegToRad)};
     }
     /// Cosine and sine of the local heading.
-    Vec2 heading() const {
-        if (bits_ & kHeadingStale) {
-            bits_ &= uint8_t(~kHeadingStale);
-            cos_ = rotation_z_ == 0 ? 1 : std::cos(rotation_z_ * kDegToRad);
-            sin_ = rotation_z_ == 0 ? 0 : std::sin(rotation_z_ * kDegToRad);
-        }
-        return {cos_, sin_};
-    }
-    Vec3 local_scale() const { return {scale_.x, scale_.y, scale_z_}; }
-    Vec2 local_scale_xy() const { return scale_; }
+    Vec2 heading() const { return place_->heading; }
+    Vec3 local_scale() const { return {place_->scale.x, place_->scale.y, scale_z_}; }
+    Vec2 local_scale_xy() const { return place_->scale; }
     void set_local_scale(Vec3 s) {
-        scale_ = {s.x, s.y};
+        place_->scale = {s.x, s.y};
         scale_z_ = s.z;
     }
 
     // Collider: one at most, as designed in content; only its switch changes in play.
-    bool has_collider() const { return bits_ & kHasCollider; }
+    bool has_collider() const { return place_->has(Placement::kHasCollider); }
     /// Has a collider and it is switched on.
-    bool collider_enabled() const { return (bits_ & (kHasCollider | kColliderOn)) == (kHasCollider | kColliderOn); }
+    bool collider_enabled() const { return place_->has(Placement::kHasCollider | Placement::kColliderOn); }
     /// Switches the collider on or off (nothing without one). Switched off, it ends its contacts.
     void set_collider_enabled(bool on) {
-        if (!has_collider()) return;
-        bits_ = uint8_t(on ? bits_ | kColliderOn : bits_ & ~kColliderOn);
+        if (has_collider()) place_->set(Placement::kColliderOn, on);
     }
-    uint8_t collider_layer() const { return collider_layer_; }
-    ColliderShape collider_shape() const {
+    uint8_t collider_layer() const { return place_->layer; }
+    ColliderShape collider_shape() const { return shape_of(*place_, *box_); }
+    static ColliderShape shape_of(const Placement& p, const ColliderBox& box) {
         ColliderShape s;
-        s.kind = (bits_ & kCircle) ? ColliderShape::Kind::Circle : ColliderShape::Kind::Box;
-        if (s.kind == ColliderShape::Kind::Circle) s.radius = collider_size_.x;
-        else s.size = collider_size_;
-        s.offset = collider_offset_;
+        s.kind = p.has(Placement::kCircle) ? ColliderShape::Kind::Circle : ColliderShape::Kind::Box;
+        if (s.kind == ColliderShape::Kind::Circle) s.radius = box.size.x;
+        else s.size = box.size;
+        s.offset = box.offset;
         return s;
     }
     /// The collider, if there is one.
     std::optional<Collider> collider() const {
         if (!has_collider()) return std::nullopt;
-        return Collider{collider_shape(), collider_enabled(), collider_layer_};
+        return Collider{collider_shape(), collider_enabled(), collider_layer()};
     }
+private:
+    // Through World::set_collider, which also files the extent for the contact walk.
     void set_collider(const std::optional<Collider>& c) {
-        const uint8_t keep = bits_ & kHeadingStale;
-        if (!c) { bits_ = keep; collider_layer_ = 0; collider_size_ = {1, 1}; collider_offset_ = {}; return; }
+        constexpr uint8_t kColliderBits = Placement::kHasCollider | Placement::kColliderOn | Placement::kCircle;
+        place_->bits &= uint8_t(~kColliderBits);
+        if (!c) { place_->layer = 0; *box_ = {}; return; }
         const bool circle = c->shape.kind == ColliderShape::Kind::Circle;
-        bits_ = uint8_t(keep | kHasCollider | (c->enabled ? kColliderOn : 0) | (circle ? kCircle : 0));
-        collider_layer_ = c->layer;
-        collider_size_ = circle ? Vec2{c->shape.radius, 0} : c->shape.size;
-        collider_offset_ = c->shape.offset;
+        place_->set(Placement::kHasCollider, true);
+        place_->set(Placement::kColliderOn, c->enabled);
+        place_->set(Placement::kCircle, circle);
+        place_->layer = c->layer;
+        *box_ = {circle ? Vec2{c->shape.radius, 0} : c->shape.size, c->shape.offset};
     }
+public:
 
     /// The first behaviour of type T, or null.
     template <class T> T* get() const {
@@ -139,6 +146,14 @@ public:
     const std::string& tag_str() const { return name_text(tag); }
     bool compare_tag(NameId t) const { return tag == t; }
 };
+
+inline GameObject::GameObject() : loose_(std::make_unique<Loose>()) {
+    place_ = &loose_->placement;
+    box_ = &loose_->collider;
+    age_ = &loose_->age;
+}
+inline GameObject::GameObject(Placement& placement, ColliderBox& collider, float& age)
+    : place_(&placement), box_(&collider), age_(&age) {}
 
 template <> inline SpriteRenderer* GameObject::component<SpriteRenderer>() { return sprite ? &*sprite : nullptr; }
 template <> inline AudioSource* GameObject::component<AudioSource>() { return audio ? &*audio : nullptr; }

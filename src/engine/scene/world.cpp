@@ -1,8 +1,28 @@
 #include "engine/scene/world.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 
 namespace engine {
+
+struct World::Chunk {
+    Placement placement[kChunk];
+    ColliderBox collider[kChunk];
+    float age[kChunk] = {};
+    GameObject* objects;  ///< made in place over the arrays above
+
+    Chunk() {
+        objects = static_cast<GameObject*>(::operator new(sizeof(GameObject) * kChunk, std::align_val_t(alignof(GameObject))));
+        for (uint32_t i = 0; i < kChunk; ++i) new (&objects[i]) GameObject(placement[i], collider[i], age[i]);
+    }
+    ~Chunk() {
+        for (uint32_t i = 0; i < kChunk; ++i) objects[i].~GameObject();
+        ::operator delete(objects, std::align_val_t(alignof(GameObject)));
+    }
+    Chunk(const Chunk&) = delete;
+    Chunk& operator=(const Chunk&) = delete;
+};
 
 World::World() = default;
 
@@ -16,10 +36,15 @@ World::~World() {
 }
 
 void World::add_chunk() {
-    chunks_.push_back(std::make_unique<GameObject[]>(kChunk));
+    chunks_.push_back(std::make_unique<Chunk>());
+    Chunk& c = *chunks_.back();
+    object_chunks_.push_back(c.objects);
+    placement_chunks_.push_back(c.placement);
+    collider_chunks_.push_back(c.collider);
+    age_chunks_.push_back(c.age);
     // Room for the usual few children up front, so reusing a slot for a differently shaped
     // object does not have to grow its list mid-game.
-    for (uint32_t i = 0; i < kChunk; ++i) chunks_.back()[i].children.reserve(kUsualChildren);
+    for (uint32_t i = 0; i < kChunk; ++i) c.objects[i].children.reserve(kUsualChildren);
 }
 
 void World::size_slot_lists() {
@@ -71,24 +96,24 @@ GameObject& World::create(NameId name, size_t children) {
     o.name = name;
     count_name(name, +1);
     o.tag = 0;
-    o.active = true;
+    // Active, not started, a root, no collider, placed at the origin unturned and unscaled.
+    *o.place_ = Placement{};
+    *o.box_ = ColliderBox{};
+    *o.age_ = 0;
+    o.rotation_z_ = 0;
+    o.rotation_xy_ = {};
+    o.scale_z_ = 1;
     o.survive_loads = false;
     o.destroyed = false;
-    o.started = false;
-    o.age = 0;
     o.in_canvas = false;
     o.canvas = false;
     o.self = Handle{index, gen};
     if (generations_.size() <= index) size_slot_lists();
     generations_[index] = gen;
-    o.parent = {};
+    o.parent_ = {};
     o.children.clear();
     o.seq = next_seq_++;
-    o.local_position = {};
-    o.set_local_rotation({});
-    o.set_local_scale({1, 1, 1});
     o.sprite.reset();
-    o.set_collider(std::nullopt);
     o.audio.reset();
     o.text.reset();
     o.image.reset();
@@ -111,14 +136,14 @@ GameObject* World::instantiate(const Prefab& p, const Vec3* position, const Vec3
         const PrefabNode& n = p.nodes[k];
         GameObject& o = create(n.name, child_counts_[k]);
         o.tag = n.tag;
-        o.active = n.active;
+        o.set_active(n.active);
         o.canvas = n.canvas;
         o.survive_loads = n.survive_loads;
-        o.local_position = n.position;
+        o.set_local_position(n.position);
         o.set_local_rotation(n.rotation);
         o.set_local_scale(n.scale);
         if (n.sprite) o.sprite = n.sprite;
-        if (n.collider) o.set_collider(n.collider);
+        if (n.collider) set_collider(o, n.collider);
         if (n.audio) { o.audio = n.audio; o.audio->key = o.self.key(); }
         if (n.text) o.text = n.text;
         if (n.image) o.image = n.image;
@@ -127,7 +152,7 @@ GameObject* World::instantiate(const Prefab& p, const Vec3* position, const Vec3
         scratch_.push_back(o.self);
         if (n.parent >= 0) {
             GameObject& parent = slot(scratch_[first + size_t(n.parent)].index);
-            o.parent = parent.self;
+            set_parent_handle(o, parent.self);
             add_child(parent, o.self);
             o.in_canvas = parent.in_canvas || parent.canvas;
         }
@@ -155,7 +180,7 @@ GameObject* World::instantiate(const Prefab& p, const Vec3* position, const Vec3
     }
     if (p.nodes.empty()) return nullptr;
     GameObject& root = slot(scratch_[first].index);
-    if (position) root.local_position = *position;
+    if (position) root.set_local_position(*position);
     if (rotation) root.set_local_rotation(*rotation);
     for (size_t i = 0; i < p.nodes.size(); ++i) {
         if (p.nodes[i].play_on_start) {
@@ -198,7 +223,7 @@ void World::remove_now(GameObject& o) {
         if (!c) { o.children.pop_back(); continue; }
         remove_now(*c);
     }
-    if (GameObject* p = get(o.parent)) {
+    if (GameObject* p = get(o.parent_)) {
         auto& ch = p->children;
         auto it = std::find(ch.begin(), ch.end(), o.self);
         if (it != ch.end()) ch.erase(it);
@@ -234,7 +259,7 @@ size_t World::remove_destroyed() {
 void World::remove_all_but_survivors() {
     for (size_t i = 0; i < order_.size(); ++i) {
         GameObject* o = get(order_[i]);
-        if (o && o->parent.null() && !o->survive_loads) remove_now(*o);
+        if (o && o->parent_.null() && !o->survive_loads) remove_now(*o);
     }
     // Survivors destroyed this frame still go at the end of it.
     std::erase_if(destroy_queue_, [this](Handle h) { return get(h) == nullptr; });
@@ -252,17 +277,17 @@ static void mark_in_canvas(World& w, GameObject& o, bool in) {
 void World::set_parent(GameObject& child, GameObject* parent, bool keep_world) {
     // An object cannot go under itself or one of its own descendants: the hierarchy would become
     // a loop that every walk up it (activity, transforms) would follow for ever.
-    for (const GameObject* up = parent; up; up = get(up->parent))
+    for (const GameObject* up = parent; up; up = get(up->parent_))
         if (up == &child) return;
     Vec3 pos{};
     float rot = 0;
     Vec2 scale{};
     if (keep_world) { pos = position(child); rot = rotation_z(child); scale = lossy_scale(child); }
-    if (GameObject* old = get(child.parent)) {
+    if (GameObject* old = get(child.parent_)) {
         auto it = std::find(old->children.begin(), old->children.end(), child.self);
         if (it != old->children.end()) old->children.erase(it);
     }
-    child.parent = parent ? parent->self : Handle{};
+    set_parent_handle(child, parent ? parent->self : Handle{});
     if (parent) add_child(*parent, child.self);
     mark_in_canvas(*this, child, parent ? (parent->in_canvas || parent->canvas) : false);
     if (keep_world) {
@@ -278,15 +303,15 @@ void World::set_parent(GameObject& child, GameObject* parent, bool keep_world) {
 bool World::active_in_hierarchy_slow(const GameObject& o) const {
     const GameObject* cur = &o;
     while (cur) {
-        if (!cur->active) return false;
-        cur = get(cur->parent);
+        if (!cur->active()) return false;
+        cur = get(cur->parent_);
     }
     return true;
 }
 
 Affine World::world_matrix_under_parent(const GameObject& o) const {
     const Affine local = local_matrix(o);
-    const GameObject* p = get(o.parent);
+    const GameObject* p = get(o.parent_);
     if (!p) return local;
     Affine pm = world_matrix(*p);
     Affine m;
@@ -302,32 +327,77 @@ Affine World::world_matrix_under_parent(const GameObject& o) const {
 }
 
 Vec3 World::position_under_parent(const GameObject& o) const {
-    if (!get(o.parent)) return o.local_position;
-    Affine pm = world_matrix(*get(o.parent));
-    Vec2 p = pm.apply(o.local_position.xy());
-    return {p.x, p.y, pm.z + o.local_position.z};
+    const GameObject* parent = get(o.parent_);
+    const Vec3 local = o.local_position();
+    if (!parent) return local;
+    Affine pm = world_matrix(*parent);
+    Vec2 p = pm.apply(local.xy());
+    return {p.x, p.y, pm.z + local.z};
 }
 
 void World::set_position_under_parent(GameObject& o, Vec3 w) {
-    GameObject* p = get(o.parent);
-    if (!p) { o.local_position = w; return; }
+    GameObject* p = get(o.parent_);
+    if (!p) { o.set_local_position(w); return; }
     Affine pm = world_matrix(*p);
     float det = pm.a * pm.d - pm.c * pm.b;
     Vec2 d{w.x - pm.tx, w.y - pm.ty};
-    if (std::fabs(det) < 1e-12f) { o.local_position = {0, 0, w.z - pm.z}; return; }
-    o.local_position = {(pm.d * d.x - pm.c * d.y) / det, (-pm.b * d.x + pm.a * d.y) / det, w.z - pm.z};
+    if (std::fabs(det) < 1e-12f) { o.set_local_position({0, 0, w.z - pm.z}); return; }
+    o.set_local_position({(pm.d * d.x - pm.c * d.y) / det, (-pm.b * d.x + pm.a * d.y) / det, w.z - pm.z});
 }
 
 float World::rotation_z(const GameObject& o) const {
-    if (o.parent.null() || !get(o.parent)) return o.local_rotation_z();
+    if (o.parent_.null() || !get(o.parent_)) return o.local_rotation_z();
     Affine m = world_matrix(o);
     return std::atan2(m.b, m.a) * kRadToDeg;
 }
 
 Vec2 World::lossy_scale(const GameObject& o) const {
     Vec2 s = o.local_scale_xy();
-    for (const GameObject* p = get(o.parent); p; p = get(p->parent)) { s.x *= p->local_scale_xy().x; s.y *= p->local_scale_xy().y; }
+    for (const GameObject* p = get(o.parent_); p; p = get(p->parent_)) { s.x *= p->local_scale_xy().x; s.y *= p->local_scale_xy().y; }
     return s;
+}
+
+void World::set_collider(GameObject& o, const std::optional<Collider>& c) {
+    o.set_collider(c);
+    o.place_->shape = c ? file_shape(*o.box_) : 0;
+}
+
+void World::prepare_collider(const Collider& c) {
+    const bool circle = c.shape.kind == ColliderShape::Kind::Circle;
+    file_shape({circle ? Vec2{c.shape.radius, 0} : c.shape.size, c.shape.offset});
+}
+
+uint16_t World::file_shape(const ColliderBox& box) {
+    if (shape_index_.empty()) shape_index_.assign(1024, 0);
+    const auto hash = [](const ColliderBox& b) {
+        uint32_t w[4];
+        std::memcpy(w, &b, sizeof w);
+        uint64_t h = 0;
+        for (uint32_t x : w) h = (h ^ x) * 0x9E3779B97F4A7C15ull;
+        return size_t(h >> 32);
+    };
+    const size_t mask = shape_index_.size() - 1;
+    for (size_t at = hash(box) & mask;; at = (at + 1) & mask) {
+        const uint16_t entry = shape_index_[at];
+        if (entry == 0) break;
+        if (shapes_[entry - 1] == box) return uint16_t(entry - 1);
+    }
+    if (shapes_.size() >= kUnfiledShape - 1) return kUnfiledShape;
+    shapes_.push_back(box);
+    // Kept at most half full, so a probe ends soon; doubled (and refilled) when it would not be.
+    if (shapes_.size() * 2 > shape_index_.size()) {
+        shape_index_.assign(shape_index_.size() * 2, 0);
+        for (size_t k = 0; k < shapes_.size(); ++k) {
+            size_t at = hash(shapes_[k]) & (shape_index_.size() - 1);
+            while (shape_index_[at] != 0) at = (at + 1) & (shape_index_.size() - 1);
+            shape_index_[at] = uint16_t(k + 1);
+        }
+        return uint16_t(shapes_.size() - 1);
+    }
+    size_t at = hash(box) & mask;
+    while (shape_index_[at] != 0) at = (at + 1) & mask;
+    shape_index_[at] = uint16_t(shapes_.size());
+    return uint16_t(shapes_.size() - 1);
 }
 
 void World::count_name(NameId n, int delta) {

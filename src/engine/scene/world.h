@@ -55,24 +55,62 @@ public:
     /// one of its descendants changes nothing.
     void set_parent(GameObject& child, GameObject* parent, bool keep_world);
     bool active_in_hierarchy(const GameObject& o) const {
-        return o.parent.null() ? o.active : active_in_hierarchy_slow(o);
+        return o.place_->has(Placement::kChild) ? active_in_hierarchy_slow(o) : o.place_->has(Placement::kActive);
     }
-    Affine world_matrix(const GameObject& o) const { return o.parent.null() ? local_matrix(o) : world_matrix_under_parent(o); }
+    Affine world_matrix(const GameObject& o) const {
+        return o.place_->has(Placement::kChild) ? world_matrix_under_parent(o) : local_matrix(*o.place_);
+    }
     /// The object's own transform, relative to its parent (a root's world matrix).
-    static Affine local_matrix(const GameObject& o) {
-        const Vec2 h = o.heading(), sc = o.local_scale_xy();
-        const float cs = h.x, sn = h.y;
-        return {cs * sc.x, sn * sc.x, -sn * sc.y, cs * sc.y, o.local_position.x, o.local_position.y, o.local_position.z};
+    static Affine local_matrix(const GameObject& o) { return local_matrix(*o.place_); }
+    static Affine local_matrix(const Placement& p) {
+        const float cs = p.heading.x, sn = p.heading.y;
+        return {cs * p.scale.x, sn * p.scale.x, -sn * p.scale.y, cs * p.scale.y, p.position.x, p.position.y, p.position.z};
     }
     // A root's world position is its local one: most objects (every bullet) are roots, so
     // that case is decided here without a call.
-    Vec3 position(const GameObject& o) const { return o.parent.null() ? o.local_position : position_under_parent(o); }
-    void set_position(GameObject& o, Vec3 world) {
-        if (o.parent.null()) o.local_position = world;
-        else set_position_under_parent(o, world);
+    Vec3 position(const GameObject& o) const {
+        return o.place_->has(Placement::kChild) ? position_under_parent(o) : o.place_->position;
     }
+    void set_position(GameObject& o, Vec3 world) {
+        if (o.place_->has(Placement::kChild)) set_position_under_parent(o, world);
+        else o.place_->position = world;
+    }
+
+    // The same by handle, for the walks and the steps run from them: these read the slot's
+    // placement and leave the object itself alone. The handle must be live (see get).
+    const Placement& placement(Handle h) const { return placement_at(h.index); }
+    /// The collider's extent (it must have one).
+    const ColliderBox& collider_box(Handle h) const {
+        const uint16_t shape = placement_at(h.index).shape;
+        return shape != kUnfiledShape ? shapes_[shape] : collider_chunks_[h.index / kChunk][h.index % kChunk];
+    }
+    bool active_in_hierarchy(Handle h) const {
+        const Placement& p = placement_at(h.index);
+        return p.has(Placement::kChild) ? active_in_hierarchy_slow(slot(h.index)) : p.has(Placement::kActive);
+    }
+    Affine world_matrix(Handle h) const {
+        const Placement& p = placement_at(h.index);
+        return p.has(Placement::kChild) ? world_matrix_under_parent(slot(h.index)) : local_matrix(p);
+    }
+    Vec3 position(Handle h) const {
+        const Placement& p = placement_at(h.index);
+        return p.has(Placement::kChild) ? position_under_parent(slot(h.index)) : p.position;
+    }
+    void set_position(Handle h, Vec3 world) {
+        Placement& p = placement_at(h.index);
+        if (p.has(Placement::kChild)) set_position_under_parent(slot(h.index), world);
+        else p.position = world;
+    }
+    /// Adds game time to a live object's age.
+    void add_age(Handle h, float seconds) { age_chunks_[h.index / kChunk][h.index % kChunk] += seconds; }
     float rotation_z(const GameObject& o) const;  ///< world heading in degrees
     Vec2 lossy_scale(const GameObject& o) const;
+
+    /// Gives an object its collider, or takes it away (null).
+    void set_collider(GameObject& o, const std::optional<Collider>& c);
+    /// Files a collider's extent ahead of the objects that will have it, so making them
+    /// later grows nothing.
+    void prepare_collider(const Collider& c);
 
     /// Renames an object (keeps the name index right; assign names only through this).
     void rename(GameObject& o, NameId name);
@@ -81,12 +119,12 @@ public:
     GameObject* find(NameId name) const;
     void find_all_with_tag(NameId tag, std::vector<GameObject*>& out) const;
 
-    /// Hints that the object `ahead` places on in a walk of order() will be read soon: its
-    /// first cache line, all that either walk reads of it. A walk in creation order visits
-    /// slots in no particular memory order, so in a big scene every object is a cache miss
-    /// unless it is asked for before it is needed.
-    void prefetch_object(size_t ahead) const {
-        if (ahead < order_.size() && order_[ahead].index < slots_used_) soon(&slot(order_[ahead].index));
+    /// Hints that the placement of the object `ahead` places on in a walk of order() will be
+    /// read soon: all that either walk reads of it. A walk in creation order visits slots in no
+    /// particular memory order, so in a big scene every placement is a cache miss unless it is
+    /// asked for before it is needed.
+    void prefetch_placement(size_t ahead) const {
+        if (ahead < order_.size() && order_[ahead].index < slots_used_) soon(&placement_at(order_[ahead].index));
     }
     /// The same for the first line of the behaviour of that object, when it has just one.
     /// Pooled behaviours begin on a line, and a step that keeps to the fields declared first
@@ -124,7 +162,8 @@ private:
 #endif
     }
     static constexpr uint32_t kChunk = 1024;
-    GameObject& slot(uint32_t index) const { return chunks_[index / kChunk][index % kChunk]; }
+    GameObject& slot(uint32_t index) const { return object_chunks_[index / kChunk][index % kChunk]; }
+    Placement& placement_at(uint32_t index) const { return placement_chunks_[index / kChunk][index % kChunk]; }
     Vec3 position_under_parent(const GameObject& o) const;
     Affine world_matrix_under_parent(const GameObject& o) const;
     void set_position_under_parent(GameObject& o, Vec3 world);
@@ -135,8 +174,26 @@ private:
     bool active_in_hierarchy_slow(const GameObject& o) const;
     void add_child(GameObject& parent, Handle child);
     void mark_destroyed(GameObject& o);
+    static void set_parent_handle(GameObject& o, Handle parent) {
+        o.parent_ = parent;
+        o.place_->set(Placement::kChild, !parent.null());
+    }
 
-    std::vector<std::unique_ptr<GameObject[]>> chunks_;
+    /// Slots come a chunk at a time: the objects, and beside them in dense arrays what the
+    /// walks read of them (placements, collider extents, ages).
+    struct Chunk;
+    std::vector<std::unique_ptr<Chunk>> chunks_;
+    std::vector<GameObject*> object_chunks_;    ///< by chunk: its objects
+    std::vector<Placement*> placement_chunks_;  ///< by chunk: its placements
+    std::vector<ColliderBox*> collider_chunks_;
+    std::vector<float*> age_chunks_;
+    // Every collider extent given so far, each once, and an open-addressed index of them
+    // (shape + 1, 0 for free). Past the most a placement can name, extents stay unfiled and
+    // are read from the slot.
+    static constexpr uint16_t kUnfiledShape = 0xFFFF;
+    uint16_t file_shape(const ColliderBox& box);
+    std::vector<ColliderBox> shapes_;
+    std::vector<uint16_t> shape_index_;
     uint32_t slots_used_ = 0;
     std::vector<uint32_t> generations_;  ///< by slot: the generation a live handle must have
     std::vector<Behaviour*> sole_behaviour_;  ///< by slot: see sole_behaviour

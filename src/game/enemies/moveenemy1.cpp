@@ -49,12 +49,12 @@ void MoveEnemy1::update() {
 
     GameObject* goal = waypoint();
     if (Moveout) {
-        if (!self.parent.null()) set_parent(self, nullptr, true);
+        if (!self.parent().null()) set_parent(self, nullptr, true);
         if (goal) {
             Vec3 own = position(self);
             set_position(self, own + (position(*goal) - own) * std::min(0.5f * dt(), 1.0f));
         }
-    } else if (goal && self.parent != goal->self) {
+    } else if (goal && self.parent() != goal->self) {
         // Riding a waypoint: its own motion carries the flyer. Re-parenting to the one it
         // already hangs on would change nothing, so only a change of waypoint does it.
         set_parent(self, goal, true);

@@ -81,7 +81,7 @@ void Hud::banners() {
 void Hud::boss() {
     GameObject* b = boss_.get();
     if (!b) {
-        if (GameObject* bar = Bossbar.get(); bar && bar->active) set_active(*bar, false);
+        if (GameObject* bar = Bossbar.get(); bar && bar->active()) set_active(*bar, false);
         scan_t_ += dt();
         if (scan_t_ < kBossScan) return;
         scan_t_ = 0;
@@ -139,7 +139,7 @@ void Hud::power() {
     const Player* p = ship ? ship->get<Player>() : nullptr;
     const char* what = !p ? nullptr : p->Star ? "STAR" : p->Rocket ? "ROCKETS" : p->barrage ? "BARRAGE" : nullptr;
     if (GameObject* timer = Powertimer.get()) {
-        if (timer->active != (what != nullptr)) set_active(*timer, what != nullptr);
+        if (timer->active() != (what != nullptr)) set_active(*timer, what != nullptr);
         if (what && timer->slider) timer->slider->value = std::clamp(1.0f - p->ScoreTimer / 10.0f, 0.0f, 1.0f);
     }
     if (TextLabel* t = Powerlabel.get()) t->text = what ? what : "";
@@ -158,7 +158,7 @@ void Hud::handedness() {
     for (ObjectRef& r : Mirror) {
         GameObject* o = r.get();
         if (!o) continue;
-        o->local_position.x = -o->local_position.x;
+        o->set_local_x(-o->local_position().x);
         if (o->text) o->text->align = int8_t(-o->text->align);
     }
 }
@@ -174,7 +174,7 @@ void Hud::hint() {
         return;
     }
     hint_t_ += dt();
-    if (GameObject* f = Hintfinger.get()) f->local_position.x = 70.0f * std::sin(hint_t_ * 2.4f);
+    if (GameObject* f = Hintfinger.get()) f->set_local_x(70.0f * std::sin(hint_t_ * 2.4f));
 }
 
 }  // namespace game

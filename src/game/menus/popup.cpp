@@ -9,7 +9,7 @@ void Popup::hide(std::vector<ObjectRef>& list, std::vector<ObjectRef>& hidden) {
     hidden.clear();
     for (ObjectRef& r : list) {
         GameObject* o = r.get();
-        if (!o || !o->active) continue;  // what was hidden already stays as it is
+        if (!o || !o->active()) continue;  // what was hidden already stays as it is
         set_active(*o, false);
         hidden.push_back(r);
     }

@@ -27,7 +27,7 @@ void Shipinfo::start() {
     // compares this ship with the others rather than with a fixed figure that several reach.
     float top_speed = p->Speed, least_damage = p->Damage1, quickest_shot = p->Shottime;
     World& w = Engine::current().world();
-    if (GameObject* panel = w.get(object().parent))
+    if (GameObject* panel = w.get(object().parent()))
         for (Handle h : panel->children) {
             GameObject* tile = w.get(h);
             Shipinfo* other = tile ? tile->get<Shipinfo>() : nullptr;
@@ -55,10 +55,10 @@ Routine Shipinfo::Shakeprice() {
     if (!badge) co_return;
     const float home = 0;  // the badge sits centred on its tile
     for (float t = 0; t < 0.4f; t += dt()) {
-        if (GameObject* b = Price.get()) b->local_position.x = home + 7.0f * (1 - t / 0.4f) * std::sin(t * 55.0f);
+        if (GameObject* b = Price.get()) b->set_local_x(home + 7.0f * (1 - t / 0.4f) * std::sin(t * 55.0f));
         co_await wait(0);
     }
-    if (GameObject* b = Price.get()) b->local_position.x = home;
+    if (GameObject* b = Price.get()) b->set_local_x(home);
 }
 
 Routine Shipinfo::Shownotice() {

@@ -25,13 +25,14 @@ void Movebullets::start() {
 }
 
 void Movebullets::update() {
-    GameObject& self = object();
+    // By handle: the flight reads the bullet's placement, not the object.
+    const Handle self = handle();
     float step = Speed * dt();
     translate(self, {direction_.x * step, direction_.y * step, 0});
     Vec3 p = position(self);
     if (p.y >= 7.5f || p.y <= -11 || p.x >= 5.5f || p.x <= -5.5f) {
         spawn(Fire, p);
-        destroy(self);
+        destroy(object());
     }
 }
 
