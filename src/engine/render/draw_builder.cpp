@@ -63,11 +63,12 @@ void Engine::build_draw_list(DrawList& out) {
         GameObject& o = *world_.get(order[i]);
         const SpriteRenderer& s = *o.sprite;
         const Art& art = content_.art.get(s.sprite);
-        float grow = 1 + s.grow * o.age();
+        const float age = world_.age(order[i]);
+        float grow = 1 + s.grow * age;
         DrawCmd c;
         c.kind = DrawCmd::Kind::Sprite;
         c.art = s.sprite;
-        c.color = faded(s.color, s, o.age());
+        c.color = faded(s.color, s, age);
         if (o.parent().null()) {
             // A root's transform is its own: no matrix, no square roots, no arc tangent.
             const Vec2 scale = o.local_scale_xy();
@@ -121,7 +122,7 @@ void Engine::build_draw_list(DrawList& out) {
                 c.center = center;
                 c.size = {art.size.x * sc.x, art.size.y * sc.y};
                 c.angle = world_.rotation_z(*o);
-                c.color = faded(o->sprite->color, *o->sprite, o->age());
+                c.color = faded(o->sprite->color, *o->sprite, world_.age(o->self));
                 out.cmds.push_back(c);
             }
             if (o->slider) {

@@ -20,19 +20,18 @@ public:
     /// An object of its own, outside any world (stand-ins, tests).
     GameObject();
     /// An object in a world slot whose hot data the world keeps (see Placement).
-    GameObject(Placement& placement, ColliderBox& collider, float& age);
+    GameObject(Placement& placement, ColliderBox& collider);
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
     GameObject(GameObject&&) = default;
 
 private:
     friend class World;
-    // The flags, transform, collider extent and age live in the World's dense blocks by slot
-    // (the two per-frame walks read them there, without touching the object); these point at
-    // this slot's entries. Drawing reads the heading and the sprite here, so they come first.
+    // The flags, transform and collider extent live in the World's dense blocks by slot (the
+    // two per-frame walks read them there, without touching the object); these point at this
+    // slot's entries. Drawing reads the heading and the sprite here, so they come first.
     Placement* place_;
     ColliderBox* box_;
-    float* age_;
     float rotation_z_ = 0;       ///< local heading, degrees
     Handle parent_;
 public:
@@ -49,7 +48,7 @@ private:
     Vec2 rotation_xy_{};         ///< kept and given back, never used: only z turns in 2D
     float scale_z_ = 1;
     /// The hot data of an object outside any world.
-    struct Loose { Placement placement; ColliderBox collider; float age = 0; };
+    struct Loose { Placement placement; ColliderBox collider; };
     std::unique_ptr<Loose> loose_;
 public:
     uint64_t seq = 0;            ///< creation order in the world
@@ -68,8 +67,6 @@ public:
     void set_started(bool on) { place_->set(Placement::kStarted, on); }
     /// The parent, or null for a root; change it through World::set_parent.
     Handle parent() const { return parent_; }
-    /// Seconds of game time the object has been updated for (what a sprite's grow and fade follow).
-    float age() const { return *age_; }
     const Placement& placement() const { return *place_; }
 
     // Transform, relative to the parent.
@@ -150,10 +147,8 @@ public:
 inline GameObject::GameObject() : loose_(std::make_unique<Loose>()) {
     place_ = &loose_->placement;
     box_ = &loose_->collider;
-    age_ = &loose_->age;
 }
-inline GameObject::GameObject(Placement& placement, ColliderBox& collider, float& age)
-    : place_(&placement), box_(&collider), age_(&age) {}
+inline GameObject::GameObject(Placement& placement, ColliderBox& collider) : place_(&placement), box_(&collider) {}
 
 template <> inline SpriteRenderer* GameObject::component<SpriteRenderer>() { return sprite ? &*sprite : nullptr; }
 template <> inline AudioSource* GameObject::component<AudioSource>() { return audio ? &*audio : nullptr; }

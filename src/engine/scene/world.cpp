@@ -9,12 +9,11 @@ namespace engine {
 struct World::Chunk {
     Placement placement[kChunk];
     ColliderBox collider[kChunk];
-    float age[kChunk] = {};
     GameObject* objects;  ///< made in place over the arrays above
 
     Chunk() {
         objects = static_cast<GameObject*>(::operator new(sizeof(GameObject) * kChunk, std::align_val_t(alignof(GameObject))));
-        for (uint32_t i = 0; i < kChunk; ++i) new (&objects[i]) GameObject(placement[i], collider[i], age[i]);
+        for (uint32_t i = 0; i < kChunk; ++i) new (&objects[i]) GameObject(placement[i], collider[i]);
     }
     ~Chunk() {
         for (uint32_t i = 0; i < kChunk; ++i) objects[i].~GameObject();
@@ -41,15 +40,13 @@ void World::add_chunk() {
     object_chunks_.push_back(c.objects);
     placement_chunks_.push_back(c.placement);
     collider_chunks_.push_back(c.collider);
-    age_chunks_.push_back(c.age);
     // Room for the usual few children up front, so reusing a slot for a differently shaped
     // object does not have to grow its list mid-game.
     for (uint32_t i = 0; i < kChunk; ++i) c.objects[i].children.reserve(kUsualChildren);
 }
 
 void World::size_slot_lists() {
-    generations_.resize(chunks_.size() * kChunk, 0);
-    sole_behaviour_.resize(chunks_.size() * kChunk, nullptr);
+    slots_.resize(chunks_.size() * kChunk);
 }
 
 void World::reserve(size_t objects) {
@@ -67,7 +64,7 @@ void World::reserve_roomy(size_t count, size_t children) {
     while (free_roomy_.size() < count) {
         if (slots_used_ / kChunk >= chunks_.size()) add_chunk();
         uint32_t index = slots_used_++;
-        if (generations_.size() <= index) size_slot_lists();
+        if (slots_.size() <= index) size_slot_lists();
         slot(index).children.reserve(children);
         free_roomy_.push_back(index);
     }
@@ -99,7 +96,6 @@ GameObject& World::create(NameId name, size_t children) {
     // Active, not started, a root, no collider, placed at the origin unturned and unscaled.
     *o.place_ = Placement{};
     *o.box_ = ColliderBox{};
-    *o.age_ = 0;
     o.rotation_z_ = 0;
     o.rotation_xy_ = {};
     o.scale_z_ = 1;
@@ -108,8 +104,8 @@ GameObject& World::create(NameId name, size_t children) {
     o.in_canvas = false;
     o.canvas = false;
     o.self = Handle{index, gen};
-    if (generations_.size() <= index) size_slot_lists();
-    generations_[index] = gen;
+    if (slots_.size() <= index) size_slot_lists();
+    slots_[index] = {gen, 0, nullptr};
     o.parent_ = {};
     o.children.clear();
     o.seq = next_seq_++;
@@ -120,7 +116,6 @@ GameObject& World::create(NameId name, size_t children) {
     o.button.reset();
     o.slider.reset();
     o.behaviours.clear();
-    sole_behaviour_[index] = nullptr;
     order_.push_back(o.self);
     pending_start_.push_back(o.self);
     return o;
@@ -176,7 +171,7 @@ GameObject* World::instantiate(const Prefab& p, const Vec3* position, const Vec3
             b->fields(remap);
             o.behaviours.push_back(b);
         }
-        sole_behaviour_[o.self.index] = o.behaviours.size() == 1 ? o.behaviours[0] : nullptr;
+        slots_[o.self.index].sole = o.behaviours.size() == 1 ? o.behaviours[0] : nullptr;
     }
     if (p.nodes.empty()) return nullptr;
     GameObject& root = slot(scratch_[first].index);
@@ -232,11 +227,11 @@ void World::remove_now(GameObject& o) {
     if (o.audio && o.audio->loop) o.audio->stop();
     for (Behaviour* b : o.behaviours) b->type().release(b);
     o.behaviours.clear();
-    sole_behaviour_[o.self.index] = nullptr;
+    slots_[o.self.index].sole = nullptr;
     count_name(o.name, -1);
     o.self.generation += 1;  // every handle to it reads absent from now on
     if (o.self.generation == 0) o.self.generation = 1;
-    generations_[o.self.index] = o.self.generation;
+    slots_[o.self.index].generation = o.self.generation;
     o.destroyed = true;
     (o.children.capacity() > kUsualChildren ? free_roomy_ : free_).push_back(o.self.index);
     order_dirty_ = true;

@@ -31,7 +31,7 @@ public:
     /// The object, or null if the handle is absent (removed, or null). Decided from a dense
     /// list of generations, so asking about an object does not have to touch it.
     GameObject* get(Handle h) const {
-        if (h.index >= slots_used_ || generations_[h.index] != h.generation || h.null()) return nullptr;
+        if (h.index >= slots_used_ || slots_[h.index].generation != h.generation || h.null()) return nullptr;
         return &slot(h.index);
     }
     bool alive(uint64_t key) const { return get(Handle::from_key(key)) != nullptr; }
@@ -101,8 +101,9 @@ public:
         if (p.has(Placement::kChild)) set_position_under_parent(slot(h.index), world);
         else p.position = world;
     }
-    /// Adds game time to a live object's age.
-    void add_age(Handle h, float seconds) { age_chunks_[h.index / kChunk][h.index % kChunk] += seconds; }
+    /// Seconds of game time a live object has been updated for (what a sprite's grow and fade follow).
+    float age(Handle h) const { return slots_[h.index].age; }
+    void add_age(Handle h, float seconds) { slots_[h.index].age += seconds; }
     float rotation_z(const GameObject& o) const;  ///< world heading in degrees
     Vec2 lossy_scale(const GameObject& o) const;
 
@@ -132,12 +133,12 @@ public:
     void prefetch_sole_behaviour(size_t ahead) const {
         if (ahead >= order_.size()) return;
         const uint32_t index = order_[ahead].index;
-        if (index < slots_used_ && sole_behaviour_[index]) soon(sole_behaviour_[index]);
+        if (index < slots_used_ && slots_[index].sole) soon(slots_[index].sole);
     }
     /// The behaviour of a live object that has exactly one, else null (none, or several: see
     /// GameObject::behaviours). Kept in a dense list so the update walk need not read the
     /// object's second line to find it.
-    Behaviour* sole_behaviour(Handle h) const { return sole_behaviour_[h.index]; }
+    Behaviour* sole_behaviour(Handle h) const { return slots_[h.index].sole; }
 
     /// Live objects in creation order (includes ones destroyed this frame, not yet removed).
     std::span<const Handle> order() const { return order_; }
@@ -169,7 +170,7 @@ private:
     void set_position_under_parent(GameObject& o, Vec3 world);
     void remove_now(GameObject& o);
     void add_chunk();
-    /// The lists kept by slot (generations, sole behaviours) grown to cover every chunk.
+    /// The list kept by slot grown to cover every chunk.
     void size_slot_lists();
     bool active_in_hierarchy_slow(const GameObject& o) const;
     void add_child(GameObject& parent, Handle child);
@@ -180,13 +181,12 @@ private:
     }
 
     /// Slots come a chunk at a time: the objects, and beside them in dense arrays what the
-    /// walks read of them (placements, collider extents, ages).
+    /// walks read of them (placements, collider extents).
     struct Chunk;
     std::vector<std::unique_ptr<Chunk>> chunks_;
     std::vector<GameObject*> object_chunks_;    ///< by chunk: its objects
     std::vector<Placement*> placement_chunks_;  ///< by chunk: its placements
     std::vector<ColliderBox*> collider_chunks_;
-    std::vector<float*> age_chunks_;
     // Every collider extent given so far, each once, and an open-addressed index of them
     // (shape + 1, 0 for free). Past the most a placement can name, extents stay unfiled and
     // are read from the slot.
@@ -195,8 +195,13 @@ private:
     std::vector<ColliderBox> shapes_;
     std::vector<uint16_t> shape_index_;
     uint32_t slots_used_ = 0;
-    std::vector<uint32_t> generations_;  ///< by slot: the generation a live handle must have
-    std::vector<Behaviour*> sole_behaviour_;  ///< by slot: see sole_behaviour
+    /// What the update walk reads of a slot besides its placement, together on one line.
+    struct SlotInfo {
+        uint32_t generation = 0;  ///< what a live handle to it must have
+        float age = 0;
+        Behaviour* sole = nullptr;  ///< see sole_behaviour
+    };
+    std::vector<SlotInfo> slots_;
     std::vector<uint32_t> free_;
     /// Free slots whose child lists grew past the usual few: kept for the next objects with
     /// many children (formations), so those do not grow a small list again.
