@@ -54,8 +54,6 @@ float random_float(float a, float b) { return Engine::current().random().range(a
 Vec3 position(const GameObject& o) { return W().position(o); }
 void set_position(GameObject& o, Vec3 w) { W().set_position(o, w); }
 void translate(GameObject& o, Vec3 d) { W().set_position(o, W().position(o) + d); }
-Vec3 position(Handle h) { return W().position(h); }
-void translate(Handle h, Vec3 d) { W().set_position(h, W().position(h) + d); }
 Vec3 rotation(const GameObject& o) {
     const Vec3 local = o.local_rotation();
     return {local.x, local.y, W().rotation_z(o)};

@@ -28,9 +28,13 @@ Vec3 position(const GameObject& o);
 void set_position(GameObject& o, Vec3 world);
 void translate(GameObject& o, Vec3 delta);
 // The same by the live handle of an object, without reading the object itself: what a step
-// run for thousands of objects a frame (a bullet's) uses on its own object.
-Vec3 position(Handle live);
-void translate(Handle live, Vec3 delta);
+// run for thousands of objects a frame (a bullet's) uses on its own object. Inline, as that
+// step is a few instructions besides.
+inline Vec3 position(Handle live) { return Engine::current().world().position(live); }
+inline void translate(Handle live, Vec3 delta) {
+    World& w = Engine::current().world();
+    w.set_position(live, w.position(live) + delta);
+}
 /// World Euler angles (x and y as stored, z the world heading).
 Vec3 rotation(const GameObject& o);
 void set_rotation(GameObject& o, Vec3 euler);
