@@ -77,21 +77,28 @@ public:
     }
     Behaviour* clone(const Behaviour& prototype) const override {
         const T& proto = static_cast<const T&>(prototype);
-        if (free_.empty()) grow(proto);
-        T* t = free_.back();
-        free_.pop_back();
+        if (next_free_ == free_.size()) grow(proto);
+        T* t = free_[next_free_++];
         *t = proto;
         bind(*t, this);
         return t;
     }
-    void release(Behaviour* b) const override { free_.push_back(static_cast<T*>(b)); }
+    void release(Behaviour* b) const override {
+        // It has room for twice what was made, so it is full only once at least as many as
+        // were made have been handed out from its front: the rest move up, seldom.
+        if (free_.size() == free_.capacity()) {
+            free_.erase(free_.begin(), free_.begin() + std::ptrdiff_t(next_free_));
+            next_free_ = 0;
+        }
+        free_.push_back(static_cast<T*>(b));
+    }
     void prepare(std::span<const Behaviour* const> prototypes, size_t count) const override {
         if (prototypes.empty()) return;
         const T& first = static_cast<const T&>(*prototypes[0]);
         if (made_ < count) add_block(first, count - made_);
         // Assigning each prototype in turn leaves every list at the largest capacity asked.
-        for (T* t : free_)
-            for (const Behaviour* p : prototypes) *t = static_cast<const T&>(*p);
+        for (size_t k = next_free_; k < free_.size(); ++k)
+            for (const Behaviour* p : prototypes) *free_[k] = static_cast<const T&>(*p);
     }
 private:
     void grow(const T& proto) const { add_block(proto, std::max<size_t>(8, made_ / 4)); }
@@ -102,7 +109,9 @@ private:
     void add_block(const T& proto, size_t n) const {
         blocks_.push_back(std::make_unique<Cell[]>(n));
         made_ += n;
-        free_.reserve(made_);  // room for every one of them to come back
+        free_.erase(free_.begin(), free_.begin() + std::ptrdiff_t(next_free_));
+        next_free_ = 0;
+        free_.reserve(2 * made_);  // room for every one of them to come back, and see release
         Cell* block = blocks_.back().get();
         for (size_t i = 0; i < n; ++i) {
             block[i].t = proto;
@@ -110,7 +119,11 @@ private:
         }
     }
     mutable std::vector<std::unique_ptr<Cell[]>> blocks_;
+    /// Free objects from next_free_ on, handed out oldest first: in a crowd that goes in the
+    /// order it came (bullets), objects made one after another then sit one after another in
+    /// memory, and the update walk reads the pool in order instead of all over it.
     mutable std::vector<T*> free_;
+    mutable size_t next_free_ = 0;
     mutable size_t made_ = 0;
 };
 
