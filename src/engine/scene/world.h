@@ -130,7 +130,12 @@ public:
     /// particular memory order, so in a big scene every placement is a cache miss unless it is
     /// asked for before it is needed.
     void prefetch_placement(size_t ahead) const {
-        if (ahead < order_.size() && order_[ahead].index < slots_used_) soon(&placement_at(order_[ahead].index));
+        if (ahead >= order_.size()) return;
+        const uint32_t index = order_[ahead].index;
+        if (index >= slots_used_) return;
+        soon(&placement_at(index));
+        // And the slot's generation and sole behaviour, which prefetch_sole_behaviour reads.
+        soon(&slots_[index]);
     }
     /// The same for the first line of the behaviour of that object, when it has just one.
     /// Pooled behaviours begin on a line, and a step that keeps to the fields declared first
