@@ -204,6 +204,22 @@ TEST(EngineFrame, AnObjectDestroyedEarlierInTheFrameStillGetsItsContacts) {
     EXPECT_FALSE(f.find("Bullet"));
 }
 
+TEST(EngineFrame, ARemovedObjectTakesNoPartInContactsAfterItsEnd) {
+    // Its slot keeps what it last held until reused; the contacts must not find it there.
+    Fixture f({{"scenes/Boot.json", {{"objects", {box("Ship", "player", {0, 0}, "ship"), box("Rock", "enemy", {0.5f, 0}, "rock")}}}}});
+    f.engine->load_scene_now("Boot");
+    f.frame();
+    ASSERT_NE(index_of("ship:begin:Rock"), SIZE_MAX);
+    destroy(*f.find("Rock"));
+    f.frame();  // removed at the end of this frame
+    f.frame();
+    EXPECT_NE(index_of("ship:end:Rock"), SIZE_MAX);
+    g_log.clear();
+    f.frame();
+    f.frame();
+    EXPECT_EQ(g_log, std::vector<std::string>{}) << "no contact with the removed rock";
+}
+
 TEST(EngineFrame, LayersThatNeverTouchAndInactiveObjectsMakeNoContacts) {
     json hidden = box("Hidden", "enemy", {0, 0}, "hidden");
     hidden["active"] = false;

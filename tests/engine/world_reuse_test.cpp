@@ -1,6 +1,7 @@
 // Steady play reuses what earlier objects left behind: a removed formation's roomy child list
 // goes to the next object with many children, and behaviour pools are ready for the largest
 // prototype of their type.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include "engine/scene/behaviour_registry.h"
 #include "engine/scene/fields.h"
@@ -75,6 +76,30 @@ TEST(BehaviourPool, PreparedObjectsHaveRoomForEveryPrototype) {
     for (Behaviour* b : live) type.release(b);
 }
 
+TEST(BehaviourPool, ObjectsComeBackOldestFirstAndTheListNeverOutgrowsThePool) {
+    // A steady crowd (three alive, one made and one gone each step) far longer than the free
+    // list's room: only the four prepared objects are ever handed out, never one still alive.
+    BehaviourRegistry r;
+    r.add<Lists>("Lists");
+    const BehaviourType& type = *r.find("Lists");
+    auto proto = type.make_prototype();
+    const Behaviour* protos[] = {proto.get()};
+    type.prepare(protos, 4);
+    std::vector<Behaviour*> alive, seen;
+    for (int step = 0; step < 1000; ++step) {
+        Behaviour* b = type.clone(*proto);
+        EXPECT_EQ(std::count(alive.begin(), alive.end(), b), 0) << "step " << step;
+        if (std::find(seen.begin(), seen.end(), b) == seen.end()) seen.push_back(b);
+        alive.push_back(b);
+        if (alive.size() > 3) {
+            type.release(alive.front());
+            alive.erase(alive.begin());
+        }
+    }
+    EXPECT_EQ(seen.size(), 4u);
+    for (Behaviour* b : alive) type.release(b);
+}
+
 TEST(BehaviourList, KeepsOrderAcrossTheInlineAndSpilledSizesWhenReused) {
     // One slot reused by objects with different numbers of behaviours, in and out of the
     // heap list, as a reused slot is in play.
@@ -144,4 +169,29 @@ TEST(WorldReuse, AColliderKeepsItsShapeAndOnlyItsSwitchChangesAndGoesWithItsSlot
         EXPECT_FALSE(next.has_collider()) << c.what;
         EXPECT_FALSE(next.collider_enabled()) << c.what;
     }
+}
+
+TEST(WorldReuse, EachObjectsColliderExtentIsTheOneTheWalksReadEvenPastTheTableOfShapes) {
+    // The contact walk reads extents from a table of distinct ones; far more distinct extents
+    // than it holds still read back as given.
+    World w;
+    GameObject& early = w.create(intern("Early"));
+    GameObject& busy = w.create(intern("Busy"));
+    Collider early_one{};
+    early_one.shape.size = {0.25f, 2};
+    early_one.shape.offset = {1, -1};
+    w.set_collider(early, early_one);
+    Collider c{};
+    for (int i = 0; i < 70000; ++i) {
+        c.shape.size = {1 + float(i) * 0.001f, 0.5f};
+        w.set_collider(busy, c);
+        if (i % 9973 != 0 && i != 69999) continue;
+        EXPECT_EQ(w.collider_box(busy.self).size, c.shape.size) << i;
+    }
+    c.shape.kind = ColliderShape::Kind::Circle;
+    c.shape.radius = 0.75f;
+    w.set_collider(busy, c);
+    EXPECT_EQ(w.collider_box(busy.self).size.x, 0.75f) << "a circle's radius";
+    EXPECT_EQ(w.collider_box(early.self).size, early_one.shape.size);
+    EXPECT_EQ(w.collider_box(early.self).offset, early_one.shape.offset);
 }

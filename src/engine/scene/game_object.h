@@ -23,7 +23,6 @@ public:
     GameObject(Placement& placement, ColliderBox& collider);
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
-    GameObject(GameObject&&) = default;
 
 private:
     friend class World;
