@@ -222,15 +222,14 @@ void Engine::update_phase() {
 
 void Engine::contact_phase() {
     proxies_.clear();
-    // In slot order, not creation order: the solver's pairs and events come out sorted by key
-    // whatever order the proxies are in, and placements read in memory order stream in.
-    constexpr uint8_t kTakesPart = Placement::kLive | Placement::kStarted | Placement::kHasCollider | Placement::kColliderOn;
-    const uint32_t slots = world_.slot_count();
-    for (uint32_t index = 0; index < slots; ++index) {
-        const Placement& place = world_.slot_placement(index);
-        if (!place.has(kTakesPart)) continue;
-        const Handle h = world_.slot_handle(index);
-        if (!world_.active_in_hierarchy(h)) continue;
+    auto order = world_.order();
+    constexpr uint8_t kTakesPart = Placement::kStarted | Placement::kHasCollider | Placement::kColliderOn;
+    for (size_t i = 0; i < order.size(); ++i) {
+        world_.prefetch_placement(i + kPrefetchPlacements);
+        const Handle h = order[i];
+        if (!world_.get(h)) continue;
+        const Placement& place = world_.placement(h);
+        if (!place.has(kTakesPart) || !world_.active_in_hierarchy(h)) continue;
         const ColliderShape shape = GameObject::shape_of(place, world_.collider_box(h));
         Affine wm = world_.world_matrix(h);
         // Filled in place: a proxy built on the stack and copied in stalls on reading back

@@ -16,7 +16,6 @@ struct Placement {
         kHasCollider = 8,
         kColliderOn = 16,
         kCircle = 32,      ///< the collider is a circle (else a box)
-        kLive = 64,        ///< a world's slot holds a live object (set and cleared by the World)
     };
     uint8_t bits = kActive;
     uint8_t layer = 0;     ///< the collider's layer

@@ -95,7 +95,6 @@ GameObject& World::create(NameId name, size_t children) {
     o.tag = 0;
     // Active, not started, a root, no collider, placed at the origin unturned and unscaled.
     *o.place_ = Placement{};
-    o.place_->bits |= Placement::kLive;
     *o.box_ = ColliderBox{};
     o.rotation_z_ = 0;
     o.rotation_xy_ = {};
@@ -234,7 +233,6 @@ void World::remove_now(GameObject& o) {
     if (o.self.generation == 0) o.self.generation = 1;
     slots_[o.self.index].generation = o.self.generation;
     o.destroyed = true;
-    o.place_->set(Placement::kLive, false);
     (o.children.capacity() > kUsualChildren ? free_roomy_ : free_).push_back(o.self.index);
     order_dirty_ = true;
 }

@@ -101,11 +101,6 @@ public:
         if (p.has(Placement::kChild)) set_position_under_parent(slot(h.index), world);
         else p.position = world;
     }
-    /// Slots in memory order, for a walk to which creation order does not matter: every slot
-    /// below slot_count(), live (Placement::kLive) or not, and the handle of a live one.
-    uint32_t slot_count() const { return slots_used_; }
-    const Placement& slot_placement(uint32_t index) const { return placement_at(index); }
-    Handle slot_handle(uint32_t index) const { return {index, slots_[index].generation}; }
     /// Seconds of game time a live object has been updated for (what a sprite's grow and fade follow).
     float age(Handle h) const { return slots_[h.index].age; }
     void add_age(Handle h, float seconds) { slots_[h.index].age += seconds; }
