@@ -66,7 +66,6 @@ public:
     void set_started(bool on) { place_->set(Placement::kStarted, on); }
     /// The parent, or null for a root; change it through World::set_parent.
     Handle parent() const { return parent_; }
-    const Placement& placement() const { return *place_; }
 
     // Transform, relative to the parent.
     Vec3 local_position() const { return place_->position; }
@@ -81,10 +80,16 @@ public:
     }
     void set_local_rotation_z(float degrees) {
         rotation_z_ = degrees;
-        place_->heading = degrees == 0 ? Vec2{1, 0} : Vec2{std::cos(degrees * kDegToRad), std::sin(degrees * kDegToRad)};
+        place_->bits |= Placement::kHeadingStale;
     }
-    /// Cosine and sine of the local heading.
-    Vec2 heading() const { return place_->heading; }
+    /// Cosine and sine of the local heading, worked out when first asked for after it changes.
+    Vec2 heading() const {
+        if (place_->has(Placement::kHeadingStale)) {
+            place_->set(Placement::kHeadingStale, false);
+            place_->heading = rotation_z_ == 0 ? Vec2{1, 0} : Vec2{std::cos(rotation_z_ * kDegToRad), std::sin(rotation_z_ * kDegToRad)};
+        }
+        return place_->heading;
+    }
     Vec3 local_scale() const { return {place_->scale.x, place_->scale.y, scale_z_}; }
     Vec2 local_scale_xy() const { return place_->scale; }
     void set_local_scale(Vec3 s) {

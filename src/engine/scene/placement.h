@@ -16,6 +16,9 @@ struct Placement {
         kHasCollider = 8,
         kColliderOn = 16,
         kCircle = 32,      ///< the collider is a circle (else a box)
+        /// The heading's cosine and sine are not worked out yet for the latest rotation: most
+        /// objects keep their heading for life, and many set it more than once as they are made.
+        kHeadingStale = 64,
     };
     uint8_t bits = kActive;
     uint8_t layer = 0;     ///< the collider's layer
@@ -23,7 +26,7 @@ struct Placement {
     /// level's colliders come in a few shapes, so the contact walk finds them in a small table.
     uint16_t shape = 0;
     Vec3 position{};       ///< local position
-    Vec2 heading{1, 0};    ///< cosine and sine of the local heading
+    Vec2 heading{1, 0};    ///< cosine and sine of the local heading (see kHeadingStale)
     Vec2 scale{1, 1};      ///< local x and y scale
 
     bool has(uint8_t b) const { return (bits & b) == b; }

@@ -58,10 +58,14 @@ public:
         return o.place_->has(Placement::kChild) ? active_in_hierarchy_slow(o) : o.place_->has(Placement::kActive);
     }
     Affine world_matrix(const GameObject& o) const {
-        return o.place_->has(Placement::kChild) ? world_matrix_under_parent(o) : local_matrix(*o.place_);
+        return o.place_->has(Placement::kChild) ? world_matrix_under_parent(o) : local_matrix(o);
     }
     /// The object's own transform, relative to its parent (a root's world matrix).
-    static Affine local_matrix(const GameObject& o) { return local_matrix(*o.place_); }
+    static Affine local_matrix(const GameObject& o) {
+        o.heading();
+        return local_matrix(*o.place_);
+    }
+    /// From a placement whose heading is worked out (see fresh_placement).
     static Affine local_matrix(const Placement& p) {
         const float cs = p.heading.x, sn = p.heading.y;
         return {cs * p.scale.x, sn * p.scale.x, -sn * p.scale.y, cs * p.scale.y, p.position.x, p.position.y, p.position.z};
@@ -79,6 +83,12 @@ public:
     // The same by handle, for the walks and the steps run from them: these read the slot's
     // placement and leave the object itself alone. The handle must be live (see get).
     const Placement& placement(Handle h) const { return placement_at(h.index); }
+    /// The placement with its heading worked out (which reads the object, when it changed).
+    const Placement& fresh_placement(Handle h) const {
+        const Placement& p = placement_at(h.index);
+        if (p.has(Placement::kHeadingStale)) slot(h.index).heading();
+        return p;
+    }
     /// The collider's extent (it must have one).
     const ColliderBox& collider_box(Handle h) const {
         const uint16_t shape = placement_at(h.index).shape;
@@ -90,7 +100,7 @@ public:
     }
     Affine world_matrix(Handle h) const {
         const Placement& p = placement_at(h.index);
-        return p.has(Placement::kChild) ? world_matrix_under_parent(slot(h.index)) : local_matrix(p);
+        return p.has(Placement::kChild) ? world_matrix_under_parent(slot(h.index)) : local_matrix(fresh_placement(h));
     }
     Vec3 position(Handle h) const {
         const Placement& p = placement_at(h.index);
