@@ -247,7 +247,13 @@ void Engine::contact_phase() {
             p.half = {shape.radius * std::max(sx, sy), 0};
         }
     }
-    contacts_.update(proxies_, events_);
+    // Nothing to collide and nothing touching since the last frame: no events. The solver is
+    // left uncalled then, so a scene without colliders (the boot screen) never runs it, and a
+    // slow phone's browser does not compile it before the first frame.
+    if (proxies_.empty() && contacts_.current_pairs().empty())
+        events_.clear();
+    else
+        contacts_.update(proxies_, events_);
     auto resolve = [this](uint64_t key) -> GameObject* {
         if (GameObject* o = world_.get(Handle::from_key(key))) return o;
         for (auto& g : ghost_tags_) {
