@@ -224,10 +224,14 @@ void Engine::contact_phase() {
     proxies_.clear();
     auto order = world_.order();
     constexpr uint8_t kTakesPart = Placement::kStarted | Placement::kHasCollider | Placement::kColliderOn;
+    // Nothing here runs a behaviour, so if the order held live objects only as the walk
+    // began it still does, and the slots' generations need not be read.
+    const bool all_live = world_.order_all_live();
     for (size_t i = 0; i < order.size(); ++i) {
-        world_.prefetch_placement(i + kPrefetchPlacements);
+        if (all_live) world_.prefetch_placement_only(i + kPrefetchPlacements);
+        else world_.prefetch_placement(i + kPrefetchPlacements);
         const Handle h = order[i];
-        if (!world_.get(h)) continue;
+        if (!all_live && !world_.get(h)) continue;
         const Placement& place = world_.placement(h);
         if (!place.has(kTakesPart) || !world_.active_in_hierarchy(h)) continue;
         const ColliderShape shape = GameObject::shape_of(place, world_.collider_box(h));

@@ -142,6 +142,15 @@ public:
         // And the slot's generation and sole behaviour, which prefetch_sole_behaviour reads.
         soon(&slots_[index]);
     }
+    /// The placement alone, for a walk that reads nothing else of the slot.
+    void prefetch_placement_only(size_t ahead) const {
+        if (ahead >= order_.size()) return;
+        const uint32_t index = order_[ahead].index;
+        if (index < slots_used_) soon(&placement_at(index));
+    }
+    /// True while order() holds live objects only: nothing was removed since it was last
+    /// tidied, so a walk that runs no behaviour need not check each handle.
+    bool order_all_live() const { return !order_dirty_; }
     /// The same for the first line of the behaviour of that object, when it has just one.
     /// Pooled behaviours begin on a line, and a step that keeps to the fields declared first
     /// reads no other.
