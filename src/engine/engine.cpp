@@ -228,8 +228,7 @@ void Engine::contact_phase() {
     // began it still does, and the slots' generations need not be read.
     const bool all_live = world_.order_all_live();
     for (size_t i = 0; i < order.size(); ++i) {
-        if (all_live) world_.prefetch_placement_only(i + kPrefetchPlacements);
-        else world_.prefetch_placement(i + kPrefetchPlacements);
+        world_.prefetch_placement(i + kPrefetchPlacements, !all_live);
         const Handle h = order[i];
         if (!all_live && !world_.get(h)) continue;
         const Placement& place = world_.placement(h);

@@ -134,19 +134,14 @@ public:
     /// read soon: all that either walk reads of it. A walk in creation order visits slots in no
     /// particular memory order, so in a big scene every placement is a cache miss unless it is
     /// asked for before it is needed.
-    void prefetch_placement(size_t ahead) const {
+    /// With `slot_too`, also the slot's generation and sole behaviour (what get() and
+    /// prefetch_sole_behaviour read); a walk that reads nothing else of the slot leaves it out.
+    void prefetch_placement(size_t ahead, bool slot_too = true) const {
         if (ahead >= order_.size()) return;
         const uint32_t index = order_[ahead].index;
         if (index >= slots_used_) return;
         soon(&placement_at(index));
-        // And the slot's generation and sole behaviour, which prefetch_sole_behaviour reads.
-        soon(&slots_[index]);
-    }
-    /// The placement alone, for a walk that reads nothing else of the slot.
-    void prefetch_placement_only(size_t ahead) const {
-        if (ahead >= order_.size()) return;
-        const uint32_t index = order_[ahead].index;
-        if (index < slots_used_) soon(&placement_at(index));
+        if (slot_too) soon(&slots_[index]);
     }
     /// True while order() holds live objects only: nothing was removed since it was last
     /// tidied, so a walk that runs no behaviour need not check each handle.
