@@ -162,8 +162,8 @@ private:
     void keep_focus();
     void append_focus_ring(DrawList& out);
     GameObject* hit_button(Vec2 screen);
-    /// Fills draw_sorted_ with the visible world sprites in draw order.
-    void sort_world_sprites();
+    /// Appends the visible world sprites to `out` in draw order.
+    void collect_world_sprites(DrawList& out);
     GameObject* hit_draggable(Vec2 screen);
 
     const ContentDb& content_;
@@ -201,6 +201,7 @@ private:
     std::vector<DrawBucket> draw_buckets_;
     std::vector<DrawEntry> draw_entries_;
     std::vector<uint32_t> draw_rank_, draw_sorted_;
+    std::vector<DrawCmd> draw_staged_;  ///< this frame's world sprites in creation order
     std::vector<Handle> ui_stack_;
     std::vector<std::string> messages_;
 

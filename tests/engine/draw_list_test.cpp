@@ -1,7 +1,9 @@
 // The world's sprites in the draw list: in (sort order, creation) order, and a root object
 // drawn exactly as the same object under a parent that changes nothing.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include "../support/game_fixture.h"
 
 using namespace engine;
@@ -32,26 +34,40 @@ float same_turn(float a, float b) { return std::fabs(std::remainder(a - b, 360.0
 }  // namespace
 
 TEST(DrawList, SpritesComeBySortOrderThenCreation) {
-    DrawFixture f;
-    const int orders[] = {5, 1, 5, -3, 1, 3, 5};
-    for (size_t i = 0; i < std::size(orders); ++i) f.sprite(orders[i], {float(i), 0, 0});
-    f.sprite(2).sprite->visible = false;
-    DrawList list;
-    f.engine.build_draw_list(list);
-    // x positions tell the objects apart: expected creation indices in draw order.
-    const int expected[] = {3, 1, 4, 5, 0, 2, 6};
-    ASSERT_EQ(list.cmds.size(), std::size(expected));
-    const float ppu = f.engine.camera().pixels_per_unit();
-    for (size_t k = 0; k < list.cmds.size(); ++k) {
-        float x = (list.cmds[k].center.x - f.engine.camera().world_to_screen({0, 0}).x) / ppu;
-        EXPECT_NEAR(x, float(expected[k]), 1e-3f) << k;
+    std::vector<int> many;  // more sort orders than the bucketing takes, interleaved
+    for (int i = 0; i < 150; ++i) many.push_back((i * 37) % 90 - 45);
+    const std::vector<std::vector<int>> cases = {
+        {5, 1, 5, -3, 1, 3, 5},  // interleaved
+        {-3, -3, 1, 4, 4, 9},    // listed in order already
+        {2, 2, 2},
+        {1, 2, 1},               // a lower order comes back after a higher one
+        many,
+    };
+    for (const std::vector<int>& orders : cases) {
+        SCOPED_TRACE(testing::Message() << orders.size() << " sprites, first order " << orders[0]);
+        DrawFixture f;
+        for (size_t i = 0; i < orders.size(); ++i) f.sprite(orders[i], {float(i), 0, 0});
+        f.sprite(2).sprite->visible = false;
+        DrawList list;
+        f.engine.build_draw_list(list);
+        // x positions tell the objects apart: creation indices in draw order.
+        std::vector<size_t> expected(orders.size());
+        for (size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+        std::stable_sort(expected.begin(), expected.end(), [&](size_t a, size_t b) { return orders[a] < orders[b]; });
+        ASSERT_EQ(list.cmds.size(), expected.size());
+        const float ppu = f.engine.camera().pixels_per_unit();
+        for (size_t k = 0; k < list.cmds.size(); ++k) {
+            float x = (list.cmds[k].center.x - f.engine.camera().world_to_screen({0, 0}).x) / ppu;
+            ASSERT_NEAR(x, float(expected[k]), 1e-3f) << k;
+        }
     }
 }
 
 TEST(DrawList, ARootDrawsAsTheSameObjectUnderAnIdentityParent) {
     struct Case { float rot; Vec3 scale; };
     const Case cases[] = {{0, {1, 1, 1}}, {90, {1, 1, 1}}, {270, {2, 0.5f, 1}}, {-450, {1, 1, 1}}, {30, {-1, 1, 1}},
-                          {30, {1, -1, 1}}, {200, {-1, -2, 1}}, {179.5f, {3, 3, 1}}};
+                          {30, {1, -1, 1}}, {200, {-1, -2, 1}}, {179.5f, {3, 3, 1}},
+                          {540, {1, 1, 1}}, {-540, {1, 1, 1}}, {-180, {1, 1, 1}}, {900, {1, 1, 1}}, {360, {-1, 1, 1}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "rotation " << c.rot << " scale " << c.scale.x << "," << c.scale.y);
         DrawFixture f;

@@ -11,89 +11,103 @@ Color faded(Color c, const SpriteRenderer& s, float age) {
     if (s.fade > 0) c.a = std::min(c.a, 1.0f) * std::max(0.0f, 1.0f - s.fade * age);
     return c;
 }
+
+/// Heading in degrees as drawn: within (-180, 180]. Headings are mostly set in that range or
+/// one turn past it, where a single exact step does what the remainder would.
+float drawn_angle(float angle) {
+    if (angle > 180 && angle <= 540) angle -= 360;  // exact: angle and 360 are within a factor of 2
+    else if (angle < -180 && angle >= -540) angle += 360;
+    else if (angle != 0 && (angle > 180 || angle <= -180)) angle = std::remainder(angle, 360.0f);
+    if (angle <= -180) angle += 360;
+    return angle;
+}
 }  // namespace
 
-void Engine::sort_world_sprites() {
-    // Draw order is (sort order, creation). Objects are listed in creation order already, so
-    // a stable bucketing by sort order is the whole sort; scenes use a handful of sort orders.
+void Engine::collect_world_sprites(DrawList& out) {
+    // Each sprite is read once, in creation order, into a command of its own; the commands
+    // then go out in draw order, (sort order, creation). Objects are listed in creation order
+    // already, so a stable bucketing by sort order is the whole sort; scenes use a handful of
+    // sort orders, and often list them in order already.
+    const float ppu = camera_.pixels_per_unit();
+    const Vec2 shake = shake_offset() * ppu;
+    const Vec2 nudge{shake.x, -shake.y};
     auto order = world_.order();
     draw_buckets_.clear();
     draw_entries_.clear();
+    draw_staged_.clear();
     size_t bucket = 0;
-    bool few = true;
+    bool few = true, in_order = true;
     for (uint32_t i = 0; i < order.size(); ++i) {
-        GameObject* o = world_.get(order[i]);
+        const Handle h = order[i];
+        GameObject* o = world_.get(h);
         if (!o || !o->sprite || !o->sprite->visible || !o->sprite->sprite || o->in_canvas) continue;
         if (!world_.active_in_hierarchy(*o)) continue;
-        const int so = o->sprite->order;
+        const SpriteRenderer& s = *o->sprite;
+        const int so = s.order;
         if (few && (draw_buckets_.empty() || draw_buckets_[bucket].order != so)) {
+            // Still in order only if this order is above all before it, which the current
+            // bucket's is while they came in order.
+            in_order = in_order && (draw_buckets_.empty() || draw_buckets_[bucket].order < so);
             bucket = 0;
             while (bucket < draw_buckets_.size() && draw_buckets_[bucket].order != so) ++bucket;
             if (bucket == draw_buckets_.size()) draw_buckets_.push_back({so, 0, 0});
             few = draw_buckets_.size() <= kMaxDrawBuckets;
         }
         if (few) ++draw_buckets_[bucket].count;
-        draw_entries_.push_back({i, uint32_t(bucket), so});
+        draw_entries_.push_back({uint32_t(draw_staged_.size()), uint32_t(bucket), so});
+
+        const Art& art = content_.art.get(s.sprite);
+        const float age = world_.age(h);
+        const float grow = 1 + s.grow * age;
+        DrawCmd& c = draw_staged_.emplace_back();
+        c.kind = DrawCmd::Kind::Sprite;
+        c.art = s.sprite;
+        c.color = faded(s.color, s, age);
+        if (o->parent().null()) {
+            // A root's transform is its own: no matrix, no square roots, no arc tangent.
+            const Vec2 scale = o->local_scale_xy();
+            const float lx = scale.x, ly = scale.y;
+            const bool mirrored = lx * ly < 0;
+            c.center = camera_.world_to_screen(o->local_position().xy()) + nudge;
+            c.size = {art.size.x * std::fabs(lx) * ppu * grow * (mirrored ? -1.f : 1.f), art.size.y * std::fabs(ly) * ppu * grow};
+            c.angle = drawn_angle(o->local_rotation_z() + ((mirrored ? ly < 0 : lx < 0) ? 180.0f : 0.0f));
+        } else {
+            Affine m = world_.world_matrix(*o);
+            float sx = std::sqrt(m.a * m.a + m.b * m.b), sy = std::sqrt(m.c * m.c + m.d * m.d);
+            bool mirrored = (m.a * m.d - m.b * m.c) < 0;
+            c.center = camera_.world_to_screen({m.tx, m.ty}) + nudge;
+            c.size = {art.size.x * sx * ppu * grow * (mirrored ? -1.f : 1.f), art.size.y * sy * ppu * grow};
+            c.angle = mirrored ? std::atan2(-m.b, -m.a) * kRadToDeg : std::atan2(m.b, m.a) * kRadToDeg;
+        }
+    }
+    if (few && in_order) {
+        out.cmds.insert(out.cmds.end(), draw_staged_.begin(), draw_staged_.end());
+        return;
     }
     draw_sorted_.resize(draw_entries_.size());
     if (!few) {
         // Many sort orders: a plain stable sort.
         std::stable_sort(draw_entries_.begin(), draw_entries_.end(), [](const DrawEntry& a, const DrawEntry& b) { return a.order < b.order; });
         for (size_t k = 0; k < draw_entries_.size(); ++k) draw_sorted_[k] = draw_entries_[k].index;
-        return;
+    } else {
+        draw_rank_.resize(draw_buckets_.size());
+        for (uint32_t b = 0; b < draw_rank_.size(); ++b) draw_rank_[b] = b;
+        std::sort(draw_rank_.begin(), draw_rank_.end(), [this](uint32_t a, uint32_t b) { return draw_buckets_[a].order < draw_buckets_[b].order; });
+        uint32_t at = 0;
+        for (uint32_t b : draw_rank_) {
+            draw_buckets_[b].start = at;
+            at += draw_buckets_[b].count;
+        }
+        for (const DrawEntry& e : draw_entries_) draw_sorted_[draw_buckets_[e.bucket].start++] = e.index;
     }
-    draw_rank_.resize(draw_buckets_.size());
-    for (uint32_t b = 0; b < draw_rank_.size(); ++b) draw_rank_[b] = b;
-    std::sort(draw_rank_.begin(), draw_rank_.end(), [this](uint32_t a, uint32_t b) { return draw_buckets_[a].order < draw_buckets_[b].order; });
-    uint32_t at = 0;
-    for (uint32_t b : draw_rank_) {
-        draw_buckets_[b].start = at;
-        at += draw_buckets_[b].count;
-    }
-    for (const DrawEntry& e : draw_entries_) draw_sorted_[draw_buckets_[e.bucket].start++] = e.index;
+    for (uint32_t k : draw_sorted_) out.cmds.push_back(draw_staged_[k]);
 }
 
 void Engine::build_draw_list(DrawList& out) {
     out.reset();
-    const float ppu = camera_.pixels_per_unit();
-    const Vec2 shake = shake_offset() * ppu;
-    auto order = world_.order();
-    sort_world_sprites();
-    for (uint32_t i : draw_sorted_) {
-        GameObject& o = *world_.get(order[i]);
-        const SpriteRenderer& s = *o.sprite;
-        const Art& art = content_.art.get(s.sprite);
-        const float age = world_.age(order[i]);
-        float grow = 1 + s.grow * age;
-        DrawCmd c;
-        c.kind = DrawCmd::Kind::Sprite;
-        c.art = s.sprite;
-        c.color = faded(s.color, s, age);
-        if (o.parent().null()) {
-            // A root's transform is its own: no matrix, no square roots, no arc tangent.
-            const Vec2 scale = o.local_scale_xy();
-            const float lx = scale.x, ly = scale.y;
-            const bool mirrored = lx * ly < 0;
-            c.center = camera_.world_to_screen(o.local_position().xy()) + Vec2{shake.x, -shake.y};
-            c.size = {art.size.x * std::fabs(lx) * ppu * grow * (mirrored ? -1.f : 1.f), art.size.y * std::fabs(ly) * ppu * grow};
-            float angle = o.local_rotation_z() + ((mirrored ? ly < 0 : lx < 0) ? 180.0f : 0.0f);
-            if (angle != 0 && (angle > 180 || angle <= -180)) {
-                angle = std::remainder(angle, 360.0f);
-                if (angle <= -180) angle += 360;
-            }
-            c.angle = angle;
-        } else {
-            Affine m = world_.world_matrix(o);
-            float sx = std::sqrt(m.a * m.a + m.b * m.b), sy = std::sqrt(m.c * m.c + m.d * m.d);
-            bool mirrored = (m.a * m.d - m.b * m.c) < 0;
-            c.center = camera_.world_to_screen({m.tx, m.ty}) + Vec2{shake.x, -shake.y};
-            c.size = {art.size.x * sx * ppu * grow * (mirrored ? -1.f : 1.f), art.size.y * sy * ppu * grow};
-            c.angle = mirrored ? std::atan2(-m.b, -m.a) * kRadToDeg : std::atan2(m.b, m.a) * kRadToDeg;
-        }
-        out.cmds.push_back(c);
-    }
+    collect_world_sprites(out);
     // Canvas trees.
-    for (Handle h : order) {
+    for (Handle h : world_.order()) {
         GameObject* root = world_.get(h);
         if (!root || !root->canvas || !root->parent().null() || !root->active()) continue;
         ui_stack_.clear();
