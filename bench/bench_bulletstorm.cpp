@@ -148,6 +148,28 @@ b2AABB aabb_of(const ContactProxy& p) {
     return box;
 }
 
+using Pairs = std::vector<std::pair<uint64_t, uint64_t>>;
+
+/// This frame's sorted pairs against the last frame's: begin, stay and end events in key
+/// order, as our solver gives them.
+void diff_pairs(const Pairs& pairs, const Pairs& prev, std::vector<ContactEvent>& out) {
+    out.clear();
+    size_t i = 0, j = 0;
+    while (i < pairs.size() || j < prev.size()) {
+        if (j == prev.size() || (i < pairs.size() && pairs[i] < prev[j])) {
+            out.push_back({ContactEvent::Kind::Begin, pairs[i].first, pairs[i].second});
+            ++i;
+        } else if (i == pairs.size() || prev[j] < pairs[i]) {
+            out.push_back({ContactEvent::Kind::End, prev[j].first, prev[j].second});
+            ++j;
+        } else {
+            out.push_back({ContactEvent::Kind::Stay, pairs[i].first, pairs[i].second});
+            ++i;
+            ++j;
+        }
+    }
+}
+
 /// The same contact phase built the general way: one dynamic tree per layer, tree queries,
 /// then sort and diff the pair list against the previous frame.
 struct TreeContacts {
@@ -155,7 +177,7 @@ struct TreeContacts {
     std::array<std::vector<uint32_t>, kLayerCount> members;  ///< mover indices per layer
     std::vector<int32> tree_ids;
     std::vector<Vec2> last_center;
-    std::vector<std::pair<uint64_t, uint64_t>> pairs, prev;
+    Pairs pairs, prev;
     LayerMatrix layers;
 
     // Query state for the callback.
@@ -212,29 +234,15 @@ struct TreeContacts {
             }
         }
         std::sort(pairs.begin(), pairs.end());
-
-        out.clear();
-        size_t i = 0, j = 0;
-        while (i < pairs.size() || j < prev.size()) {
-            if (j == prev.size() || (i < pairs.size() && pairs[i] < prev[j])) {
-                out.push_back({ContactEvent::Kind::Begin, pairs[i].first, pairs[i].second});
-                ++i;
-            } else if (i == pairs.size() || prev[j] < pairs[i]) {
-                out.push_back({ContactEvent::Kind::End, prev[j].first, prev[j].second});
-                ++j;
-            } else {
-                out.push_back({ContactEvent::Kind::Stay, pairs[i].first, pairs[i].second});
-                ++i;
-                ++j;
-            }
-        }
+        diff_pairs(pairs, prev, out);
     }
 };
 
-void BM_BulletStorm_Box2DTree(benchmark::State& state) {
+/// A tree peer through the same frames as ours.
+template <class Peer> void run_tree_peer(benchmark::State& state) {
     Storm w = make_storm();
     w.build_proxies();
-    TreeContacts tree;
+    Peer tree;
     tree.init(w);
     std::vector<ContactEvent> events;
     for (int i = 0; i < kWarmupFrames; ++i) {
@@ -257,6 +265,7 @@ void BM_BulletStorm_Box2DTree(benchmark::State& state) {
     state.counters["pairs"] = benchmark::Counter(double(pairs), benchmark::Counter::kAvgIterations);
     state.counters["events"] = benchmark::Counter(double(event_count), benchmark::Counter::kAvgIterations);
 }
+void BM_BulletStorm_Box2DTree(benchmark::State& state) { run_tree_peer<TreeContacts>(state); }
 BENCHMARK(BM_BulletStorm_Box2DTree)->Unit(benchmark::kMicrosecond);
 
 /// The tree peer given our solver's shortcut: a layer pair is tested by running the larger
@@ -269,7 +278,7 @@ struct QueriedTreeContacts {
     std::array<std::vector<uint32_t>, kLayerCount> members;
     std::vector<int32> tree_ids;
     std::vector<Vec2> last_center;
-    std::vector<std::pair<uint64_t, uint64_t>> pairs, prev;
+    Pairs pairs, prev;
     LayerMatrix layers;
 
     const b2DynamicTree* tree_for_query = nullptr;
@@ -336,49 +345,11 @@ struct QueriedTreeContacts {
                 }
             }
         std::sort(pairs.begin(), pairs.end());
-        out.clear();
-        size_t i = 0, j = 0;
-        while (i < pairs.size() || j < prev.size()) {
-            if (j == prev.size() || (i < pairs.size() && pairs[i] < prev[j])) {
-                out.push_back({ContactEvent::Kind::Begin, pairs[i].first, pairs[i].second});
-                ++i;
-            } else if (i == pairs.size() || prev[j] < pairs[i]) {
-                out.push_back({ContactEvent::Kind::End, prev[j].first, prev[j].second});
-                ++j;
-            } else {
-                out.push_back({ContactEvent::Kind::Stay, pairs[i].first, pairs[i].second});
-                ++i;
-                ++j;
-            }
-        }
+        diff_pairs(pairs, prev, out);
     }
 };
 
-void BM_BulletStorm_Box2DTreeQueried(benchmark::State& state) {
-    Storm w = make_storm();
-    w.build_proxies();
-    QueriedTreeContacts tree;
-    tree.init(w);
-    std::vector<ContactEvent> events;
-    for (int i = 0; i < kWarmupFrames; ++i) {
-        w.step();
-        w.build_proxies();
-        tree.update(w.proxies, events);
-    }
-    uint64_t pairs = 0, event_count = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        w.step();
-        state.ResumeTiming();
-        w.build_proxies();
-        tree.update(w.proxies, events);
-        pairs += tree.pairs.size();
-        event_count += events.size();
-        benchmark::DoNotOptimize(events.data());
-    }
-    state.counters["pairs"] = benchmark::Counter(double(pairs), benchmark::Counter::kAvgIterations);
-    state.counters["events"] = benchmark::Counter(double(event_count), benchmark::Counter::kAvgIterations);
-}
+void BM_BulletStorm_Box2DTreeQueried(benchmark::State& state) { run_tree_peer<QueriedTreeContacts>(state); }
 BENCHMARK(BM_BulletStorm_Box2DTreeQueried)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
