@@ -29,6 +29,7 @@ Engine::Engine(const ContentDb& content, const BehaviourRegistry& registry, Engi
     draw_entries_.reserve(kWorkingSet);
     draw_sorted_.reserve(kWorkingSet);
     draw_staged_.reserve(kWorkingSet);
+    canvas_roots_.reserve(16);
     vibrations_.reserve(16);  // a frame asks for one or two; the platform drains them
     prepare_for_content();
     previous_ = current_;

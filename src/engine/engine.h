@@ -162,7 +162,7 @@ private:
     void keep_focus();
     void append_focus_ring(DrawList& out);
     GameObject* hit_button(Vec2 screen);
-    /// Appends the visible world sprites to `out` in draw order.
+    /// Appends the visible world sprites to `out` in draw order, and lists the canvas roots.
     void collect_world_sprites(DrawList& out);
     GameObject* hit_draggable(Vec2 screen);
 
@@ -202,6 +202,7 @@ private:
     std::vector<DrawEntry> draw_entries_;
     std::vector<uint32_t> draw_rank_, draw_sorted_;
     std::vector<DrawCmd> draw_staged_;  ///< this frame's world sprites in creation order
+    std::vector<Handle> canvas_roots_;   ///< this frame's, in creation order
     std::vector<Handle> ui_stack_;
     std::vector<std::string> messages_;
 

@@ -35,12 +35,15 @@ void Engine::collect_world_sprites(DrawList& out) {
     draw_buckets_.clear();
     draw_entries_.clear();
     draw_staged_.clear();
+    canvas_roots_.clear();
     size_t bucket = 0;
     bool few = true, in_order = true;
     for (uint32_t i = 0; i < order.size(); ++i) {
         const Handle h = order[i];
         GameObject* o = world_.get(h);
-        if (!o || !o->sprite || !o->sprite->visible || !o->sprite->sprite || o->in_canvas) continue;
+        if (!o) continue;
+        if (o->canvas && o->parent().null()) canvas_roots_.push_back(h);  // drawn after the world
+        if (!o->sprite || !o->sprite->visible || !o->sprite->sprite || o->in_canvas) continue;
         if (!world_.active_in_hierarchy(*o)) continue;
         const SpriteRenderer& s = *o->sprite;
         const int so = s.order;
@@ -106,10 +109,10 @@ void Engine::collect_world_sprites(DrawList& out) {
 void Engine::build_draw_list(DrawList& out) {
     out.reset();
     collect_world_sprites(out);
-    // Canvas trees.
-    for (Handle h : world_.order()) {
+    // Canvas trees, in creation order.
+    for (Handle h : canvas_roots_) {
         GameObject* root = world_.get(h);
-        if (!root || !root->canvas || !root->parent().null() || !root->active()) continue;
+        if (!root->active()) continue;
         ui_stack_.clear();
         ui_stack_.push_back(root->self);
         while (!ui_stack_.empty()) {
