@@ -47,6 +47,7 @@ void World::add_chunk() {
 
 void World::size_slot_lists() {
     slots_.resize(chunks_.size() * kChunk);
+    removed_bits_.resize(slots_.size() / 64);
 }
 
 void World::reserve(size_t objects) {
@@ -234,7 +235,19 @@ void World::remove_now(GameObject& o) {
     slots_[o.self.index].generation = o.self.generation;
     o.destroyed = true;
     (o.children.capacity() > kUsualChildren ? free_roomy_ : free_).push_back(o.self.index);
+    removed_bits_[o.self.index / 64] |= uint64_t(1) << (o.self.index % 64);
     order_dirty_ = true;
+}
+
+void World::drop_removed_from_lists() {
+    // A slot is not reused before this runs, so an entry whose slot is marked is the removed
+    // object's: the lists are tidied from the small mark table alone, without reading each
+    // entry's slot, and the cost is a stream over the lists.
+    const auto removed = [this](Handle h) { return (removed_bits_[h.index / 64] >> (h.index % 64)) & 1; };
+    std::erase_if(order_, removed);
+    std::erase_if(pending_start_, removed);
+    std::fill(removed_bits_.begin(), removed_bits_.end(), 0);
+    order_dirty_ = false;
 }
 
 size_t World::remove_destroyed() {
@@ -243,11 +256,7 @@ size_t World::remove_destroyed() {
         if (GameObject* o = get(destroy_queue_[i])) { remove_now(*o); ++n; }
     }
     destroy_queue_.clear();
-    if (order_dirty_) {
-        std::erase_if(order_, [this](Handle h) { return get(h) == nullptr; });
-        std::erase_if(pending_start_, [this](Handle h) { return get(h) == nullptr; });
-        order_dirty_ = false;
-    }
+    if (order_dirty_) drop_removed_from_lists();
     return n;
 }
 
@@ -258,9 +267,7 @@ void World::remove_all_but_survivors() {
     }
     // Survivors destroyed this frame still go at the end of it.
     std::erase_if(destroy_queue_, [this](Handle h) { return get(h) == nullptr; });
-    std::erase_if(order_, [this](Handle h) { return get(h) == nullptr; });
-    std::erase_if(pending_start_, [this](Handle h) { return get(h) == nullptr; });
-    order_dirty_ = false;
+    drop_removed_from_lists();
 }
 
 static void mark_in_canvas(World& w, GameObject& o, bool in) {

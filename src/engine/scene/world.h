@@ -188,6 +188,8 @@ private:
     Affine world_matrix_under_parent(const GameObject& o) const;
     void set_position_under_parent(GameObject& o, Vec3 world);
     void remove_now(GameObject& o);
+    /// Takes the objects removed since the last call out of the order and the start list.
+    void drop_removed_from_lists();
     void add_chunk();
     /// The list kept by slot grown to cover every chunk.
     void size_slot_lists();
@@ -221,6 +223,8 @@ private:
         Behaviour* sole = nullptr;  ///< see sole_behaviour
     };
     std::vector<SlotInfo> slots_;
+    /// By slot, one bit each: removed since the lists were last tidied.
+    std::vector<uint64_t> removed_bits_;
     std::vector<uint32_t> free_;
     /// Free slots whose child lists grew past the usual few: kept for the next objects with
     /// many children (formations), so those do not grow a small list again.
