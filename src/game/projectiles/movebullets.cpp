@@ -7,17 +7,24 @@ namespace game {
 
 using namespace engine;
 
+static_assert(sizeof(Movebullets) <= 64, "a pooled bullet takes one cache line");
+
+namespace {
+Handle handle_of(const GameObject* o) { return o ? o->self : Handle{}; }
+}  // namespace
+
 // A scene without the state object (a test bench, a stray template) plays no bullet sounds.
 bool Movebullets::sound_on() const {
-    const game::Manage* m = Manage.get();
+    const GameObject* o = Engine::current().world().get(manage_);
+    const game::Manage* m = o ? o->get<game::Manage>() : nullptr;
     return m && m->Sound == 0;
 }
 
 void Movebullets::start() {
-    Manage.set(find("Manage"));
-    Audio = object().component<AudioSource>();
-    CollisionAudio.set(find("Collisionaudio"));
-    if (sound_on() && Audio) Audio->play();
+    manage_ = handle_of(find("Manage"));
+    collision_audio_ = handle_of(find("Collisionaudio"));
+    AudioSource* audio = object().component<AudioSource>();
+    if (sound_on() && audio) audio->play();
     spawn(Fire, position(object()));
     Vec3 r = rotation(object());
     set_rotation(object(), {r.x, r.y, Rotate});
@@ -39,7 +46,8 @@ void Movebullets::update() {
 void Movebullets::consumed() {
     spawn(Fire, position(object()));
     if (sound_on()) {
-        if (AudioSource* a = CollisionAudio.get()) a->play();
+        GameObject* o = Engine::current().world().get(collision_audio_);
+        if (AudioSource* a = o ? o->component<AudioSource>() : nullptr) a->play();
     }
     destroy(object());
 }

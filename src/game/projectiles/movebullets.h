@@ -19,9 +19,6 @@ private:
 public:
     engine::TemplateRef Fire;
     float Rotate = 0;
-    engine::AudioSource* Audio = nullptr;
-    engine::CompRef<engine::AudioSource> CollisionAudio;
-    engine::Ref<game::Manage> Manage;
 
     void fields(engine::Fields& f) override {
         f("Playerbullet", Playerbullet); f("Enemybullet", Enemybullet);
@@ -34,6 +31,10 @@ public:
 private:
     void consumed();
     bool sound_on() const;
+    // The state object and the hit sound, found once at start. Plain handles rather than
+    // references: storms hold thousands of bullets, and at this size each one's pooled cell
+    // is a single cache line.
+    engine::Handle manage_, collision_audio_;
 };
 
 }  // namespace game
