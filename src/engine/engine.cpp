@@ -198,21 +198,26 @@ void Engine::pointer_phase(std::span<const InputEvent> events) {
 
 // How far ahead the walks ask for placements: a miss to memory takes as long as a few dozen
 // of these small steps, so asking sixteen ahead still left both walks waiting on memory in
-// big scenes. The behaviour's address is read from a list, so it is asked for later.
+// big scenes.
 constexpr size_t kPrefetchPlacements = 32;
-constexpr size_t kPrefetchBehaviours = 16;
+constexpr size_t kPrefetchBehaviours = 32;
 
 void Engine::update_phase() {
-    auto order = world_.order();
-    size_t n = order.size();  // objects spawned now start next frame
+    world_.begin_update(dt_);
+    const size_t n = world_.order().size();  // objects spawned now start next frame
     for (size_t i = 0; i < n; ++i) {
-        world_.prefetch_placement(i + kPrefetchPlacements);
+        // Removal is at the end of the frame, so the order normally holds live objects only
+        // (one destroyed earlier this frame still takes its step) and the walk reads neither
+        // the objects nor their slots: the order, the placements and the behaviours.
+        world_.prefetch_placement(i + kPrefetchPlacements, false);
         world_.prefetch_sole_behaviour(i + kPrefetchBehaviours);
         const Handle h = world_.order()[i];
-        // An object destroyed earlier this frame still takes its step: removal is at the end.
-        if (!world_.get(h) || !world_.placement(h).has(Placement::kStarted) || !world_.active_in_hierarchy(h)) continue;
-        world_.add_age(h, dt_);
-        if (Behaviour* sole = world_.sole_behaviour(h)) {
+        if (!world_.order_all_live() && !world_.get(h)) continue;
+        if (!world_.placement(h).has(Placement::kStarted) || !world_.active_in_hierarchy(h)) {
+            world_.hold_age(h, dt_);
+            continue;
+        }
+        if (Behaviour* sole = world_.sole_behaviour_at(i)) {
             sole->update();
             continue;
         }

@@ -46,14 +46,16 @@ void World::add_chunk() {
 }
 
 void World::size_slot_lists() {
-    slots_.resize(chunks_.size() * kChunk);
-    removed_bits_.resize(slots_.size() / 64);
+    generations_.resize(chunks_.size() * kChunk);
+    aged_from_.resize(generations_.size());
+    removed_bits_.resize(generations_.size() / 64);
 }
 
 void World::reserve(size_t objects) {
     while (chunks_.size() * kChunk < objects) add_chunk();
     size_slot_lists();
     for (auto* v : {&order_, &pending_start_, &destroy_queue_, &scratch_}) v->reserve(objects);
+    order_sole_.reserve(objects);
     free_.reserve(objects);
     free_roomy_.reserve(objects / 8);
     child_counts_.reserve(256);
@@ -65,7 +67,7 @@ void World::reserve_roomy(size_t count, size_t children) {
     while (free_roomy_.size() < count) {
         if (slots_used_ / kChunk >= chunks_.size()) add_chunk();
         uint32_t index = slots_used_++;
-        if (slots_.size() <= index) size_slot_lists();
+        if (generations_.size() <= index) size_slot_lists();
         slot(index).children.reserve(children);
         free_roomy_.push_back(index);
     }
@@ -105,8 +107,9 @@ GameObject& World::create(NameId name, size_t children) {
     o.in_canvas = false;
     o.canvas = false;
     o.self = Handle{index, gen};
-    if (slots_.size() <= index) size_slot_lists();
-    slots_[index] = {gen, 0, nullptr};
+    if (generations_.size() <= index) size_slot_lists();
+    generations_[index] = gen;
+    aged_from_[index] = update_clock_;
     o.parent_ = {};
     o.children.clear();
     o.seq = next_seq_++;
@@ -118,6 +121,7 @@ GameObject& World::create(NameId name, size_t children) {
     o.slider.reset();
     o.behaviours.clear();
     order_.push_back(o.self);
+    order_sole_.push_back(nullptr);
     pending_start_.push_back(o.self);
     return o;
 }
@@ -125,6 +129,8 @@ GameObject& World::create(NameId name, size_t children) {
 GameObject* World::instantiate(const Prefab& p, const Vec3* position, const Vec3* rotation) {
     scratch_.clear();
     size_t first = scratch_.size();
+    // The nodes are made one after another, so they take the next places in the order.
+    const size_t first_in_order = order_.size();
     child_counts_.assign(p.nodes.size(), 0);
     for (const PrefabNode& n : p.nodes)
         if (n.parent >= 0) ++child_counts_[size_t(n.parent)];
@@ -172,7 +178,7 @@ GameObject* World::instantiate(const Prefab& p, const Vec3* position, const Vec3
             b->fields(remap);
             o.behaviours.push_back(b);
         }
-        slots_[o.self.index].sole = o.behaviours.size() == 1 ? o.behaviours[0] : nullptr;
+        order_sole_[first_in_order + i] = o.behaviours.size() == 1 ? o.behaviours[0] : nullptr;
     }
     if (p.nodes.empty()) return nullptr;
     GameObject& root = slot(scratch_[first].index);
@@ -228,11 +234,10 @@ void World::remove_now(GameObject& o) {
     if (o.audio && o.audio->loop) o.audio->stop();
     for (Behaviour* b : o.behaviours) b->type().release(b);
     o.behaviours.clear();
-    slots_[o.self.index].sole = nullptr;
     count_name(o.name, -1);
     o.self.generation += 1;  // every handle to it reads absent from now on
     if (o.self.generation == 0) o.self.generation = 1;
-    slots_[o.self.index].generation = o.self.generation;
+    generations_[o.self.index] = o.self.generation;
     o.destroyed = true;
     (o.children.capacity() > kUsualChildren ? free_roomy_ : free_).push_back(o.self.index);
     removed_bits_[o.self.index / 64] |= uint64_t(1) << (o.self.index % 64);
@@ -244,7 +249,18 @@ void World::drop_removed_from_lists() {
     // object's: the lists are tidied from the small mark table alone, without reading each
     // entry's slot, and the cost is a stream over the lists.
     const auto removed = [this](Handle h) { return (removed_bits_[h.index / 64] >> (h.index % 64)) & 1; };
-    std::erase_if(order_, removed);
+    // The order and its sole behaviours together; the part before the first removed object
+    // stays as it is, untouched.
+    const size_t first = size_t(std::find_if(order_.begin(), order_.end(), removed) - order_.begin());
+    size_t kept = first;
+    for (size_t i = first; i < order_.size(); ++i) {
+        if (removed(order_[i])) continue;
+        order_[kept] = order_[i];
+        order_sole_[kept] = order_sole_[i];
+        ++kept;
+    }
+    order_.resize(kept);
+    order_sole_.resize(kept);
     std::erase_if(pending_start_, removed);
     std::fill(removed_bits_.begin(), removed_bits_.end(), 0);
     order_dirty_ = false;

@@ -31,7 +31,7 @@ public:
     /// The object, or null if the handle is absent (removed, or null). Decided from a dense
     /// list of generations, so asking about an object does not have to touch it.
     GameObject* get(Handle h) const {
-        if (h.index >= slots_used_ || slots_[h.index].generation != h.generation || h.null()) return nullptr;
+        if (h.index >= slots_used_ || generations_[h.index] != h.generation || h.null()) return nullptr;
         return &slot(h.index);
     }
     bool alive(uint64_t key) const { return get(Handle::from_key(key)) != nullptr; }
@@ -112,8 +112,13 @@ public:
         else p.position = world;
     }
     /// Seconds of game time a live object has been updated for (what a sprite's grow and fade follow).
-    float age(Handle h) const { return slots_[h.index].age; }
-    void add_age(Handle h, float seconds) { slots_[h.index].age += seconds; }
+    float age(Handle h) const { return float(update_clock_ - aged_from_[h.index]); }
+    /// The update walk begins: every object it updates grows `seconds` older. Ages are kept
+    /// as the clock reading at which each would have been 0, so the walk writes nothing for
+    /// the objects it updates, only for those it passes over (see hold_age).
+    void begin_update(float seconds) { update_clock_ += seconds; }
+    /// A live object the update walk passes over (inactive, not started) keeps its age.
+    void hold_age(Handle h, float seconds) { aged_from_[h.index] += seconds; }
     float rotation_z(const GameObject& o) const;  ///< world heading in degrees
     Vec2 lossy_scale(const GameObject& o) const;
 
@@ -134,14 +139,14 @@ public:
     /// read soon: all that either walk reads of it. A walk in creation order visits slots in no
     /// particular memory order, so in a big scene every placement is a cache miss unless it is
     /// asked for before it is needed.
-    /// With `slot_too`, also the slot's generation and sole behaviour (what get() and
-    /// prefetch_sole_behaviour read); a walk that reads nothing else of the slot leaves it out.
+    /// With `slot_too`, also the slot's generation (what get() reads); a walk that does not
+    /// check handles leaves it out.
     void prefetch_placement(size_t ahead, bool slot_too = true) const {
         if (ahead >= order_.size()) return;
         const uint32_t index = order_[ahead].index;
         if (index >= slots_used_) return;
         soon(&placement_at(index));
-        if (slot_too) soon(&slots_[index]);
+        if (slot_too) soon(&generations_[index]);
     }
     /// True while order() holds live objects only: nothing was removed since it was last
     /// tidied, so a walk that runs no behaviour need not check each handle.
@@ -150,14 +155,12 @@ public:
     /// Pooled behaviours begin on a line, and a step that keeps to the fields declared first
     /// reads no other.
     void prefetch_sole_behaviour(size_t ahead) const {
-        if (ahead >= order_.size()) return;
-        const uint32_t index = order_[ahead].index;
-        if (index < slots_used_ && slots_[index].sole) soon(slots_[index].sole);
+        if (ahead < order_sole_.size() && order_sole_[ahead]) soon(order_sole_[ahead]);
     }
-    /// The behaviour of a live object that has exactly one, else null (none, or several: see
-    /// GameObject::behaviours). Kept in a dense list so the update walk need not read the
-    /// object's second line to find it.
-    Behaviour* sole_behaviour(Handle h) const { return slots_[h.index].sole; }
+    /// The behaviour of the object at `at` in order() when it has exactly one, else null (none,
+    /// or several: see GameObject::behaviours). Kept beside the order so the update walk reads
+    /// it in the same stream, without touching the object or its slot.
+    Behaviour* sole_behaviour_at(size_t at) const { return order_sole_[at]; }
 
     /// Live objects in creation order (includes ones destroyed this frame, not yet removed).
     std::span<const Handle> order() const { return order_; }
@@ -216,13 +219,11 @@ private:
     std::vector<ColliderBox> shapes_;
     std::vector<uint16_t> shape_index_;
     uint32_t slots_used_ = 0;
-    /// What the update walk reads of a slot besides its placement, together on one line.
-    struct SlotInfo {
-        uint32_t generation = 0;  ///< what a live handle to it must have
-        float age = 0;
-        Behaviour* sole = nullptr;  ///< see sole_behaviour
-    };
-    std::vector<SlotInfo> slots_;
+    /// By slot: what a live handle to it must have (see get).
+    std::vector<uint32_t> generations_;
+    /// By slot: the update clock's reading at which the object's age was 0 (see age).
+    std::vector<double> aged_from_;
+    double update_clock_ = 0;
     /// By slot, one bit each: removed since the lists were last tidied.
     std::vector<uint64_t> removed_bits_;
     std::vector<uint32_t> free_;
@@ -231,6 +232,7 @@ private:
     std::vector<uint32_t> free_roomy_;
     static constexpr size_t kUsualChildren = 4;
     std::vector<Handle> order_;
+    std::vector<Behaviour*> order_sole_;  ///< beside order_: see sole_behaviour_at
     std::vector<Handle> pending_start_;
     std::vector<Handle> destroy_queue_;
     std::vector<Handle> scratch_;
