@@ -163,7 +163,7 @@ void Autopilot::look() {
     size_t before = 0;
     for (Handle h : w.order()) {
         GameObject* o = w.get(h);
-        if (!o || o->destroyed || !o->tag || !o->collider_enabled()) continue;
+        if (!o || o->destroyed() || !o->tag || !o->collider_enabled()) continue;
         NameId tag = o->tag;
         float weight = 0, worth = 0;
         bool foe = false;
@@ -336,7 +336,7 @@ void Autopilot::steer(std::vector<InputEvent>& events) {
     Engine& e = session_.engine();
     game::Manage* m = session_.manage();
     GameObject* ship = (m && e.active_scene() == "Play") ? m->Myplayer.get() : nullptr;
-    if (!ship || ship->destroyed) {
+    if (!ship || ship->destroyed()) {
         release(events);
         seen_.clear();
         for (Sight& f : sights_) f.time = -1;

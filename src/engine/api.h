@@ -35,6 +35,7 @@ inline void translate(Handle live, Vec3 delta) {
     World& w = Engine::current().world();
     w.set_position(live, w.position(live) + delta);
 }
+inline void destroy(Handle live) { Engine::current().world().destroy(live); }
 /// World Euler angles (x and y as stored, z the world heading).
 Vec3 rotation(const GameObject& o);
 void set_rotation(GameObject& o, Vec3 euler);

@@ -134,17 +134,17 @@ void Engine::step(float real_dt, std::span<const InputEvent> events) {
 
 void Engine::start_phase() {
     auto& pending = world_.pending_start();
+    // What is decided here is read from the placements; only an object that starts is read.
+    constexpr uint8_t kDone = Placement::kStarted | Placement::kDestroyed;
     // Index loop: objects created by a start step join this same phase.
     for (size_t i = 0; i < pending.size(); ++i) {
-        GameObject* o = world_.get(pending[i]);
-        if (!o || o->started() || o->destroyed || !world_.active_in_hierarchy(*o)) continue;
+        const Handle h = pending[i];
+        GameObject* o = world_.get(h);
+        if (!o || (world_.placement(h).bits & kDone) || !world_.active_in_hierarchy(h)) continue;
         o->set_started(true);
         for (size_t b = 0; b < o->behaviours.size(); ++b) o->behaviours[b]->start();
     }
-    std::erase_if(pending, [this](Handle h) {
-        GameObject* o = world_.get(h);
-        return !o || o->started() || o->destroyed;
-    });
+    std::erase_if(pending, [this](Handle h) { return !world_.get(h) || (world_.placement(h).bits & kDone); });
 }
 
 void Engine::pointer_phase(std::span<const InputEvent> events) {

@@ -465,8 +465,8 @@ TEST(TurretBoss, EachLaserAttackPutsOutOneBeamThatRidesWithTheBossAndGoesAtDeath
             b.Timer2 = 0;
             eg.hit(o, "Playerrocket");
             g.frames(1);
-            EXPECT_TRUE(second->destroyed);
-            EXPECT_FALSE(first->destroyed);
+            EXPECT_TRUE(second->destroyed());
+            EXPECT_FALSE(first->destroyed());
             float aim = g.world().rotation_z(*gun);
             g.world().set_position(*g.find("Player"), {-4, 4, -5});
             auto shots = [&] { return g.count_named("B1") + g.count_named("B2") + g.count_named("B3"); };

@@ -22,7 +22,7 @@ game::Enemy& enemy_of(GameObject* o) { return *o->get<game::Enemy>(); }
 std::vector<GameObject*> named(Game& g, const char* name) {
     std::vector<GameObject*> out;
     for (Handle h : g.world().order())
-        if (GameObject* o = g.world().get(h); o && o->name_str() == name && !o->destroyed) out.push_back(o);
+        if (GameObject* o = g.world().get(h); o && o->name_str() == name && !o->destroyed()) out.push_back(o);
     return out;
 }
 

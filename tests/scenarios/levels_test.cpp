@@ -41,7 +41,7 @@ Outcome clear_level(int level) {
         g.world().find_all_with_tag(intern("Enemy"), enemies);
         // Every kind of enemy (gunners, flyers, raiders, bosses) hears the rocket by its tag.
         for (GameObject* e : enemies) {
-            if (e->destroyed || g.pos(e).y > 6.5f) continue;
+            if (e->destroyed() || g.pos(e).y > 6.5f) continue;
             for (size_t i = 0; i < e->behaviours.size(); ++i) e->behaviours[i]->on_trigger_begin(rocket);
         }
     }

@@ -95,14 +95,14 @@ void Game::tap(const std::string& name) {
 size_t Game::count_named(const std::string& name) {
     size_t n = 0;
     NameId id = intern(name);
-    for (Handle h : world().order()) if (GameObject* o = world().get(h); o && o->name == id && !o->destroyed) ++n;
+    for (Handle h : world().order()) if (GameObject* o = world().get(h); o && o->name == id && !o->destroyed()) ++n;
     return n;
 }
 
 size_t Game::count_tagged(const std::string& tag) {
     size_t n = 0;
     NameId id = intern(tag);
-    for (Handle h : world().order()) if (GameObject* o = world().get(h); o && o->tag == id && !o->destroyed) ++n;
+    for (Handle h : world().order()) if (GameObject* o = world().get(h); o && o->tag == id && !o->destroyed()) ++n;
     return n;
 }
 

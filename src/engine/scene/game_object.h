@@ -40,7 +40,6 @@ public:
     NameId name = 0;             ///< change it through World::rename (the name index)
     NameId tag = 0;
     bool survive_loads = false;  ///< kept when a scene is loaded (roots only)
-    bool destroyed = false;      ///< destruction requested; removed at the end of the frame
     bool in_canvas = false;      ///< under a canvas root: positions are canvas pixels
     bool canvas = false;         ///< is itself a canvas root
 private:
@@ -61,6 +60,8 @@ public:
     /// Own active flag; see World::active_in_hierarchy.
     bool active() const { return place_->has(Placement::kActive); }
     void set_active(bool on) { place_->set(Placement::kActive, on); }
+    /// Destruction requested; removed at the end of the frame.
+    bool destroyed() const { return place_->has(Placement::kDestroyed); }
     /// Its start step has run (the engine sets it).
     bool started() const { return place_->has(Placement::kStarted); }
     void set_started(bool on) { place_->set(Placement::kStarted, on); }

@@ -19,6 +19,8 @@ struct Placement {
         /// The heading's cosine and sine are not worked out yet for the latest rotation: most
         /// objects keep their heading for life, and many set it more than once as they are made.
         kHeadingStale = 64,
+        /// Destruction requested: removed at the end of the frame (see World::destroy).
+        kDestroyed = 128,
     };
     uint8_t bits = kActive;
     uint8_t layer = 0;     ///< the collider's layer

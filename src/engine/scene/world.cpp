@@ -103,7 +103,6 @@ GameObject& World::create(NameId name, size_t children) {
     o.rotation_xy_ = {};
     o.scale_z_ = 1;
     o.survive_loads = false;
-    o.destroyed = false;
     o.in_canvas = false;
     o.canvas = false;
     o.self = Handle{index, gen};
@@ -210,13 +209,20 @@ void World::add_child(GameObject& parent, Handle child) {
     list.push_back(child);
 }
 
-void World::mark_destroyed(GameObject& o) {
-    if (o.destroyed) return;
-    o.destroyed = true;
-    destroy_queue_.push_back(o.self);
+void World::destroy(Handle live) {
+    Placement& p = placement_at(live.index);
+    if (p.has(Placement::kDestroyed)) return;
+    p.set(Placement::kDestroyed, true);
+    destroy_queue_.push_back(live);
 }
 
-void World::destroy(GameObject& o) { mark_destroyed(o); }
+// By the object's own placement: a stand-in outside the world (the contact phase's ghost of
+// a removed object) is marked and then passed over, as its handle is absent.
+void World::destroy(GameObject& o) {
+    if (o.destroyed()) return;
+    o.place_->set(Placement::kDestroyed, true);
+    destroy_queue_.push_back(o.self);
+}
 
 void World::remove_now(GameObject& o) {
     // Children first, from a copy: removing detaches them from this object's list.
@@ -238,7 +244,7 @@ void World::remove_now(GameObject& o) {
     o.self.generation += 1;  // every handle to it reads absent from now on
     if (o.self.generation == 0) o.self.generation = 1;
     generations_[o.self.index] = o.self.generation;
-    o.destroyed = true;
+    o.place_->set(Placement::kDestroyed, true);
     (o.children.capacity() > kUsualChildren ? free_roomy_ : free_).push_back(o.self.index);
     removed_bits_[o.self.index / 64] |= uint64_t(1) << (o.self.index % 64);
     order_dirty_ = true;

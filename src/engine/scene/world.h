@@ -42,6 +42,8 @@ public:
 
     /// Requests destruction: the object and its children go at the end of the frame.
     void destroy(GameObject& o);
+    /// The same by a live handle: only the object's placement is read.
+    void destroy(Handle live);
     /// Removes everything destroyed this frame; ends their handles. Returns how many went.
     size_t remove_destroyed();
     /// Removes every root not marked to survive (and their children) at once.
@@ -198,7 +200,6 @@ private:
     void size_slot_lists();
     bool active_in_hierarchy_slow(const GameObject& o) const;
     void add_child(GameObject& parent, Handle child);
-    void mark_destroyed(GameObject& o);
     static void set_parent_handle(GameObject& o, Handle parent) {
         o.parent_ = parent;
         o.place_->set(Placement::kChild, !parent.null());

@@ -15,7 +15,7 @@ Vec2 canvas_center(const World& w, const GameObject& o) {
 }  // namespace
 
 bool Engine::focusable(const GameObject& o) const {
-    if (!o.button || !o.button->interactable || !o.button->focus || !o.in_canvas || !o.started() || o.destroyed) return false;
+    if (!o.button || !o.button->interactable || !o.button->focus || !o.in_canvas || !o.started() || o.destroyed()) return false;
     if (o.button->size.x <= 0 || o.button->size.y <= 0) return false;  // key-only buttons
     return world_.active_in_hierarchy(o);
 }
@@ -75,7 +75,7 @@ void Engine::ui_phase() {
         for (size_t i = order.size(); i-- > 0;) {
             GameObject* o = world_.get(order[i]);
             if (!o || !o->button || !(o->button->actions & action) || !o->button->interactable || !o->in_canvas ||
-                !o->started() || o->destroyed || !world_.active_in_hierarchy(*o))
+                !o->started() || o->destroyed() || !world_.active_in_hierarchy(*o))
                 continue;
             click(*o);
             break;

@@ -139,7 +139,7 @@ void Buttons::Selectplayer() {
     click_sound();
     game::Manage& m = *Manage.get();
     GameObject* lock = Lock.get();
-    if (!lock || lock->destroyed) {
+    if (!lock || lock->destroyed()) {
         m.Player = Playernumber;
         m.Saveplayer();
         if (game::Menu* menu = Menu.get()) menu->ShowSelectplayer();

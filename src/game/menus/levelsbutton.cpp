@@ -16,7 +16,7 @@ void Levelsbutton::start() {
 
 void Levelsbutton::Click() {
     GameObject* l = Lock.get();
-    if (l && !l->destroyed) return;  // locked: no sound, nothing
+    if (l && !l->destroyed()) return;  // locked: no sound, nothing
     Manage->Level = Buttonnumber;
     load_scene("Play");
 }

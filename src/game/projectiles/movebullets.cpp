@@ -39,7 +39,7 @@ void Movebullets::update() {
     Vec3 p = position(self);
     if (p.y >= 7.5f || p.y <= -11 || p.x >= 5.5f || p.x <= -5.5f) {
         spawn(Fire, p);
-        destroy(object());
+        destroy(self);
     }
 }
 
@@ -49,7 +49,7 @@ void Movebullets::consumed() {
         GameObject* o = Engine::current().world().get(collision_audio_);
         if (AudioSource* a = o ? o->component<AudioSource>() : nullptr) a->play();
     }
-    destroy(object());
+    destroy(handle());
 }
 
 void Movebullets::on_trigger_begin(GameObject& other) {

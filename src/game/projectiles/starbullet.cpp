@@ -23,7 +23,7 @@ void Starbullet::burst() {
     GameObject& self = object();
     // The timer and a contact (or two enemies at once) can land in the same frame, before
     // the removal takes effect: the spread still bursts only once.
-    if (self.destroyed) return;
+    if (self.destroyed()) return;
     Vec3 at = position(self);
     spawn(Fire, at);
     for (TemplateRef b : Bullet) spawn(b, at);

@@ -16,7 +16,7 @@ void Destroygameabjects::start() {
 
 Routine Destroygameabjects::Dest() {
     co_await wait(Destroythis);
-    destroy(object());
+    destroy(handle());  // the routine ends with its object, so the handle is live
 }
 
 }  // namespace game
