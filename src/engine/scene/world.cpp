@@ -89,6 +89,9 @@ GameObject& World::create(NameId name, size_t children) {
         index = free_roomy_.back();
         free_roomy_.pop_back();
     }
+    // The next object made most likely takes the next free slot; create() writes every line
+    // of it.
+    if (!free_.empty()) prefetch_object(free_.back(), sizeof(GameObject) / 64);
     GameObject& o = slot(index);
     uint32_t gen = o.self.generation + 1;
     if (gen == 0) gen = 1;
@@ -274,7 +277,10 @@ void World::drop_removed_from_lists() {
 
 size_t World::remove_destroyed() {
     size_t n = 0;
+    // remove_now reads the first four lines of an object (its links, behaviours and sound).
+    constexpr size_t kAhead = 2, kRemoveLines = 4;
     for (size_t i = 0; i < destroy_queue_.size(); ++i) {
+        if (i + kAhead < destroy_queue_.size()) prefetch_object(destroy_queue_[i + kAhead].index, kRemoveLines);
         if (GameObject* o = get(destroy_queue_[i])) { remove_now(*o); ++n; }
     }
     destroy_queue_.clear();

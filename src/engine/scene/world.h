@@ -193,6 +193,16 @@ private:
     Affine world_matrix_under_parent(const GameObject& o) const;
     void set_position_under_parent(GameObject& o, Vec3 world);
     void remove_now(GameObject& o);
+    /// Hints that the first `lines` cache lines of the object in slot `index` will be read
+    /// soon, and its placement. Objects are made and removed in bursts (a volley, a frame's
+    /// worth of spent bullets), each one in a slot nobody has touched for a while: asked for
+    /// one object ahead, the next one's misses overlap the work on this one.
+    void prefetch_object(uint32_t index, size_t lines) const {
+        if (index >= slots_used_) return;
+        const char* o = reinterpret_cast<const char*>(&slot(index));
+        for (size_t k = 0; k < lines; ++k) soon(o + 64 * k);
+        soon(&placement_at(index));
+    }
     /// Takes the objects removed since the last call out of the order and the start list.
     void drop_removed_from_lists();
     void add_chunk();
