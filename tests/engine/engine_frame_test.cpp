@@ -169,6 +169,38 @@ TEST(EngineFrame, AReusedSlotStepsOnlyTheBehavioursOfItsNewObject) {
     EXPECT_EQ(spawn_alone("t/One"), (std::vector<std::string>{"one:update"}));
 }
 
+// Removals from the front, the middle and the back of the creation order, then new objects in
+// the freed slots: every object left steps its own behaviours, once each, in creation order.
+TEST(EngineFrame, AfterRemovalsAndReuseEachObjectStepsItsOwnBehavioursInCreationOrder) {
+    json every = {{"EveryUpdate", true}};
+    json objects = json::array();
+    for (const char* id : {"a", "b", "c", "d", "e", "f"}) objects.push_back({{"name", id}, {"behaviours", probe(id, every)}});
+    json two = probe("two1", every);
+    two["Probe2"] = {{"Id", "two2"}, {"EveryUpdate", true}};
+    objects.insert(objects.begin() + 3, json{{"name", "two"}, {"behaviours", two}});
+    Fixture f({{"templates/t/New.json", {{"name", "New"}, {"behaviours", probe("new", every)}}},
+               {"scenes/Boot.json", {{"objects", objects}}}});
+    f.engine->load_scene_now("Boot");
+    f.frame();
+    auto steps = [&] {
+        g_log.clear();
+        f.frame();
+        return g_log;
+    };
+    using Log = std::vector<std::string>;
+    ASSERT_EQ(steps(), (Log{"a:update", "b:update", "c:update", "two1:update", "two2:update", "d:update", "e:update", "f:update"}));
+    for (const char* gone : {"a", "d", "e", "f"}) destroy(*f.find(gone));
+    f.frame();
+    EXPECT_EQ(steps(), (Log{"b:update", "c:update", "two1:update", "two2:update"}));
+    const TemplateRef fresh{1};
+    for (int i = 0; i < 3; ++i) spawn(fresh, {0, 0, 0});
+    f.frame();  // they start
+    EXPECT_EQ(steps(), (Log{"b:update", "c:update", "two1:update", "two2:update", "new:update", "new:update", "new:update"}));
+    destroy(*f.find("two"));
+    f.frame();
+    EXPECT_EQ(steps(), (Log{"b:update", "c:update", "new:update", "new:update", "new:update"}));
+}
+
 TEST(EngineFrame, ContactsReachBothSidesInTheSameFrameAndEnd) {
     Fixture f({{"scenes/Boot.json", {{"objects", {box("Ship", "player", {0, 0}, "ship"), box("Rock", "enemy", {0.5f, 0}, "rock")}}}}});
     f.engine->load_scene_now("Boot");
