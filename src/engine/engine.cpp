@@ -138,6 +138,8 @@ void Engine::start_phase() {
     constexpr uint8_t kDone = Placement::kStarted | Placement::kDestroyed;
     // Index loop: objects created by a start step join this same phase.
     for (size_t i = 0; i < pending.size(); ++i) {
+        // Made a frame ago and not touched since: the next one's lines are asked for now.
+        if (i + 1 < pending.size()) world_.prefetch_object(pending[i + 1].index, kStartLines);
         const Handle h = pending[i];
         GameObject* o = world_.get(h);
         if (!o || (world_.placement(h).bits & kDone) || !world_.active_in_hierarchy(h)) continue;

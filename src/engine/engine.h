@@ -147,6 +147,8 @@ private:
     static constexpr size_t kWorkingSet = 4096;
     /// Pooled behaviours made ready per prototype in the content.
     static constexpr size_t kPoolPerPrototype = 16;
+    /// The lines of an object that starting it reads (links, behaviours, sound).
+    static constexpr size_t kStartLines = 4;
     /// Free slots set aside with room for the most children any content node has.
     static constexpr size_t kRoomySlots = kWorkingSet / 16;
     void prepare_behaviour_pools();

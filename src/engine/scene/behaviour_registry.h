@@ -8,6 +8,7 @@
 #include <vector>
 #include "engine/scene/behaviour.h"
 #include "engine/scene/fields.h"
+#include "engine/scene/prefetch.h"
 
 namespace engine {
 
@@ -79,6 +80,9 @@ public:
         const T& proto = static_cast<const T&>(prototype);
         if (next_free_ == free_.size()) grow(proto);
         T* t = free_[next_free_++];
+        // The pool goes round oldest first, so the next cell was last touched long ago; it is
+        // asked for now, while this one is filled (spawns come in volleys).
+        if (next_free_ < free_.size()) prefetch_soon(free_[next_free_]);
         *t = proto;
         bind(*t, this);
         return t;

@@ -5,6 +5,7 @@
 #include "engine/scene/behaviour_registry.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/prefab.h"
+#include "engine/scene/prefetch.h"
 
 namespace engine {
 
@@ -150,9 +151,6 @@ public:
         soon(&placement_at(index));
         if (slot_too) soon(&generations_[index]);
     }
-    /// True while order() holds live objects only: nothing was removed since it was last
-    /// tidied, so a walk that runs no behaviour need not check each handle.
-    bool order_all_live() const { return !order_dirty_; }
     /// The same for the first line of the behaviour of that object, when it has just one.
     /// Pooled behaviours begin on a line, and a step that keeps to the fields declared first
     /// reads no other.
@@ -163,6 +161,20 @@ public:
     /// or several: see GameObject::behaviours). Kept beside the order so the update walk reads
     /// it in the same stream, without touching the object or its slot.
     Behaviour* sole_behaviour_at(size_t at) const { return order_sole_[at]; }
+    /// True while order() holds live objects only: nothing was removed since it was last
+    /// tidied, so a walk need not check each handle (one that runs behaviours asks again at
+    /// each step: a behaviour could load a scene at once).
+    bool order_all_live() const { return !order_dirty_; }
+    /// Hints that the first `lines` cache lines of the object in slot `index` will be read
+    /// soon, and its placement. Objects are made and removed in bursts (a volley, a frame's
+    /// worth of spent bullets), each one in a slot nobody has touched for a while: asked for
+    /// one object ahead, the next one's misses overlap the work on this one.
+    void prefetch_object(uint32_t index, size_t lines) const {
+        if (index >= slots_used_) return;
+        const char* o = reinterpret_cast<const char*>(&slot(index));
+        for (size_t k = 0; k < lines; ++k) soon(o + 64 * k);
+        soon(&placement_at(index));
+    }
 
     /// Live objects in creation order (includes ones destroyed this frame, not yet removed).
     std::span<const Handle> order() const { return order_; }
@@ -176,16 +188,7 @@ public:
     void reserve_roomy(size_t count, size_t children);
 
 private:
-    static void soon(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-        __builtin_prefetch(p);
-        // GCC 12 drops a prefetch whose address it computed from loads, as dead code, unless
-        // something visible to it still uses the address.
-        asm volatile("" : : "r"(p));
-#else
-        (void)p;
-#endif
-    }
+    static void soon(const void* p) { prefetch_soon(p); }
     static constexpr uint32_t kChunk = 1024;
     GameObject& slot(uint32_t index) const { return object_chunks_[index / kChunk][index % kChunk]; }
     Placement& placement_at(uint32_t index) const { return placement_chunks_[index / kChunk][index % kChunk]; }
@@ -193,16 +196,6 @@ private:
     Affine world_matrix_under_parent(const GameObject& o) const;
     void set_position_under_parent(GameObject& o, Vec3 world);
     void remove_now(GameObject& o);
-    /// Hints that the first `lines` cache lines of the object in slot `index` will be read
-    /// soon, and its placement. Objects are made and removed in bursts (a volley, a frame's
-    /// worth of spent bullets), each one in a slot nobody has touched for a while: asked for
-    /// one object ahead, the next one's misses overlap the work on this one.
-    void prefetch_object(uint32_t index, size_t lines) const {
-        if (index >= slots_used_) return;
-        const char* o = reinterpret_cast<const char*>(&slot(index));
-        for (size_t k = 0; k < lines; ++k) soon(o + 64 * k);
-        soon(&placement_at(index));
-    }
     /// Takes the objects removed since the last call out of the order and the start list.
     void drop_removed_from_lists();
     void add_chunk();
