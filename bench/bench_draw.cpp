@@ -8,8 +8,8 @@
 #include <vector>
 #include <SDL.h>
 #include "alloc_counter.h"
+#include "draw_storm.h"
 #include "app/session.h"
-#include "engine/content/loader.h"
 #include "engine/engine.h"
 #include "platform/sdl/sdl_platform.h"
 
@@ -17,42 +17,9 @@ using namespace engine;
 
 namespace {
 
-constexpr int kSprites = 10000;
-constexpr float kPixelsPerUnit = kLogicalHeight / 18.0f;
-
-/// The real content with its art rasterised at the logical density.
-ContentDb& content() {
-    static ContentDb db = [] {
-        std::vector<ContentError> errors;
-        LoadOptions lo;
-        lo.world_pixels_per_unit = kPixelsPerUnit;
-        ContentDb d = load_content(app::default_content_dir(), app::registry(), lo, errors);
-        for (auto& e : errors) std::fprintf(stderr, "%s\n", e.what());
-        return d;
-    }();
-    return db;
-}
-
-/// 10,000 bullets as the engine hands them over: three kinds, each turned to its heading,
-/// white, a few flashing like a hit target would.
-DrawList storm_list() {
-    const ContentDb& db = content();
-    const ArtId kinds[] = {db.art.find("ebullet_small"), db.art.find("ebullet_big"), db.art.find("pbullet_1")};
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<float> x(0, kLogicalWidth), y(0, kLogicalHeight), heading(0, 360);
-    DrawList list;
-    for (int i = 0; i < kSprites; ++i) {
-        DrawCmd c;
-        c.art = kinds[(i / 64) % 3];  // emitters fire volleys of one kind
-        const Art& a = db.art.get(c.art);
-        c.center = {x(rng), y(rng)};
-        c.size = {a.size.x * kPixelsPerUnit, a.size.y * kPixelsPerUnit};
-        c.angle = c.art == kinds[2] ? 90.0f : heading(rng);
-        c.color = {1, 1, 1, i % 500 == 0 ? 10.0f : 1.0f};
-        list.cmds.push_back(c);
-    }
-    return list;
-}
+using bench::content;
+using bench::storm_list;
+constexpr int kSprites = bench::kStormSprites;
 
 void use_dummy_video() { setenv("SDL_VIDEODRIVER", "dummy", 0); }
 

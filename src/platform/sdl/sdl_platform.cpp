@@ -86,6 +86,7 @@ struct SdlPlatform::Impl {
     std::unique_ptr<sdl::ArtAtlas> atlas;
     std::unique_ptr<sdl::SpriteBatch> batch;
     std::unique_ptr<sdl::RotationCache> turned;  ///< software renderer only
+    float sized_scale = 0;                       ///< the output scale its drawn-size copies are for
     SDL_Rect clip{};                             ///< the field, while a list is drawn
 
     // A copy of the last presented list (texts in one buffer), so screenshot() can draw it again.
@@ -137,6 +138,10 @@ struct SdlPlatform::Impl {
     }
 
     void draw_list(Color clear, const std::vector<DrawCmd>& cmds, const Letterbox& lb) {
+        if (turned && lb.scale != sized_scale) {
+            turned->drop_sized();
+            sized_scale = lb.scale;
+        }
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
         SDL_Rect field{int(lb.off_x), int(lb.off_y), int(std::lround(lb.field_width())),
                        int(std::lround(lb.field_height()))};
@@ -173,6 +178,9 @@ struct SdlPlatform::Impl {
         float hw = std::fabs(c.size.x) * lb.scale * 0.5f, hh = std::fabs(c.size.y) * lb.scale * 0.5f;
         if (hw <= 0 || hh <= 0) return;
         Vec2 p = lb.to_output(c.center);
+        SDL_Color col{to_byte(c.color.r), to_byte(c.color.g), to_byte(c.color.b), to_byte(c.color.a)};
+        float k = flash_amount(c.color.a);
+        if (turned && c.angle != 0 && c.size.x > 0 && c.size.y > 0 && draw_turned(c, *t, p, hw, hh, col, k)) return;
         float cs = 1, sn = 0;
         if (c.angle != 0) {
             float rad = c.angle * kDegToRad;
@@ -183,9 +191,6 @@ struct SdlPlatform::Impl {
         float u0 = t->u0, u1 = t->u1, v0 = t->v0, v1 = t->v1;
         if (c.size.x < 0) std::swap(u0, u1);
         if (c.size.y < 0) std::swap(v0, v1);
-        SDL_Color col{to_byte(c.color.r), to_byte(c.color.g), to_byte(c.color.b), to_byte(c.color.a)};
-        float k = flash_amount(c.color.a);
-        if (turned && c.angle != 0 && c.size.x > 0 && c.size.y > 0 && draw_turned(c, *t, p, hw, hh, col, k)) return;
         batch->quad(t->picture, p, {hw, hh}, cs, sn, u0, v0, u1, v1, col);
         if (k > 0 && t->silhouette) {
             // Blending the white silhouette at alpha k over the opaque sprite gives exactly
@@ -196,16 +201,38 @@ struct SdlPlatform::Impl {
 
     /// A turned sprite as an upright copy of its pre-turned picture; false when it has none.
     bool draw_turned(const DrawCmd& c, const sdl::AtlasSlot& t, Vec2 p, float hw, float hh, SDL_Color col, float k) {
-        const float px_per_texel = 2 * hw / float(t.texels.w);
-        if (t.texels.w <= 0 || std::fabs(2 * hh / float(t.texels.h) - px_per_texel) > 0.01f * px_per_texel) return false;
+        if (t.texels.w <= 0 || t.texels.h <= 0) return false;
+        const int step = sdl::RotationCache::step_of(c.angle);
+        const float ppx = 2 * hw / float(t.texels.w), ppy = 2 * hh / float(t.texels.h);
+        const Vec2 extent = sdl::RotationCache::turned_size(t.texels.w, t.texels.h, step);
+        Vec2 half{extent.x * ppx * 0.5f, extent.y * ppx * 0.5f};
+        if (std::fabs(ppy - ppx) > 0.01f * ppx) {
+            // Drawn squashed (the picture's pixels are not quite the sprite's shape): the turned
+            // copy's box stretched along each axis, exact for quarter turns.
+            const Vec2 a = sdl::RotationCache::turned_axes(step);
+            half = {hw * a.x + hh * a.y, hw * a.y + hh * a.x};
+        }
+        if (!(p.x + half.x > float(clip.x) && p.y + half.y > float(clip.y) && p.x - half.x < float(clip.x + clip.w) &&
+              p.y - half.y < float(clip.y + clip.h)))
+            return true;  // nothing of it on screen
+        using Cache = sdl::RotationCache;
+        const bool flash = k > 0 && t.silhouette;
+        const bool small = 2 * half.x <= float(Cache::kMaxSizedSide) && 2 * half.y <= float(Cache::kMaxSizedSide);
+        // Where the turned copy, scaled as drawn, would land: its drawn-size copy goes there unscaled.
+        const SDL_Rect box = small ? sdl::copy_box(p, half) : SDL_Rect{};
         bool made = false;
-        const sdl::RotationCache::Turned* pic = turned->get(c.art, t, false, c.angle, made);
-        const sdl::RotationCache::Turned* sil = (pic && k > 0 && t.silhouette) ? turned->get(c.art, t, true, c.angle, made) : nullptr;
+        const Cache::Sized* pic = small ? turned->sized(c.art, t, false, step, box.w, box.h, made) : nullptr;
+        const Cache::Sized* sil = small && flash ? turned->sized(c.art, t, true, step, box.w, box.h, made) : nullptr;
+        // Without a drawn-size copy, the turned copy scaled as it is drawn.
+        const Cache::Turned* tp = pic ? nullptr : turned->get(c.art, t, false, step, made);
+        const Cache::Turned* ts = flash && !sil ? turned->get(c.art, t, true, step, made) : nullptr;
         if (made) SDL_RenderSetClipRect(renderer, &clip);
-        if (!pic) return false;
-        const Vec2 half{pic->w * px_per_texel * 0.5f, pic->h * px_per_texel * 0.5f};
-        batch->quad(pic->texture, p, half, 1, 0, pic->u0, pic->v0, pic->u1, pic->v1, col);
-        if (sil) batch->quad(sil->texture, p, half, 1, 0, sil->u0, sil->v0, sil->u1, sil->v1, SDL_Color{255, 255, 255, to_byte(k)});
+        if (!pic && !tp) return false;
+        const SDL_Color white{255, 255, 255, to_byte(k)};
+        if (pic && pic->src.w > 0) batch->copy(pic->texture, pic->src, box.x + pic->dx, box.y + pic->dy, col);
+        if (tp) batch->quad(tp->texture, p, half, 1, 0, tp->u0, tp->v0, tp->u1, tp->v1, col);
+        if (sil && sil->src.w > 0) batch->copy(sil->texture, sil->src, box.x + sil->dx, box.y + sil->dy, white);
+        if (ts) batch->quad(ts->texture, p, half, 1, 0, ts->u0, ts->v0, ts->u1, ts->v1, white);
         return true;
     }
 

@@ -5,6 +5,13 @@
 
 namespace engine::sdl {
 
+/// The whole output pixels the software renderer draws an upright quad (centre, half size) to
+/// when it draws it as a copy: SDL truncates the quad's corner and its size toward zero.
+inline SDL_Rect copy_box(Vec2 center, Vec2 half) {
+    const float x0 = center.x - half.x, x1 = center.x + half.x, y0 = center.y - half.y, y1 = center.y + half.y;
+    return {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+}
+
 /// Textured quads gathered into one SDL_RenderGeometry call per run of the same texture,
 /// instead of one copy (and two colour state changes) per sprite.
 class SpriteBatch {
@@ -31,6 +38,17 @@ public:
         v[1] = {{cx + ax - bx, cy + ay - by}, color, {u1, v0}};
         v[2] = {{cx + ax + bx, cy + ay + by}, color, {u1, v1}};
         v[3] = {{cx - ax + bx, cy - ay + by}, color, {u0, v1}};
+    }
+
+    /// Draws texels `src` of `texture` upright at the same size at whole output pixel `x`, `y`,
+    /// after what is queued. For the software renderer: it draws every quad as a copy of its
+    /// own anyway, and a copy given as one skips its search for rectangles among triangles.
+    void copy(SDL_Texture* texture, const SDL_Rect& src, int x, int y, SDL_Color color) {
+        flush();
+        const SDL_Rect dst{x, y, src.w, src.h};
+        SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+        SDL_SetTextureAlphaMod(texture, color.a);
+        SDL_RenderCopy(renderer_, texture, &src, &dst);
     }
 
     /// Draws everything queued.
