@@ -1,12 +1,19 @@
 // Sprites drawn through the atlas in batches: mirrored, turned, tinted and flashed the way the
-// engine's draw list asks, and the atlas gives silhouettes only to the art that can flash.
+// engine's draw list asks, and the atlas gives silhouettes only to the art that can flash. The
+// software renderer's drawn-size copies of turned sprites draw the very pixels scaling the
+// turned copy at draw time did.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 #include <SDL.h>
 #include <SDL_image.h>
 #include "platform/sdl/art_atlas.h"
+#include "platform/sdl/rotation_cache.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sprite_batch.h"
 
 namespace engine {
 namespace {
@@ -58,6 +65,92 @@ TEST(ArtAtlas, SmallArtSharesPagesAndOnlyWorldSpritesGetSilhouettes) {
     }
     SDL_DestroyRenderer(r);
     SDL_FreeSurface(surface);
+}
+
+/// A w x h glow: a disc fading out to its edge, its colour changing across it.
+Art glow(int w, int h) {
+    Art a;
+    a.name = "glow";
+    a.image.width = w;
+    a.image.height = h;
+    a.image.rgba.resize(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float dx = (x + 0.5f) / w * 2 - 1, dy = (y + 0.5f) / h * 2 - 1;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            uint8_t* p = &a.image.rgba[(size_t(y) * w + x) * 4];
+            p[0] = uint8_t(255 * x / w);
+            p[1] = uint8_t(255 * y / h);
+            p[2] = 200;
+            p[3] = d >= 1 ? 0 : uint8_t(255 * (1 - d));
+        }
+    return a;
+}
+
+TEST(RotationCache, DrawnSizeCopiesDrawWhatScalingTheTurnedCopyDrew) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");  // as the window sets it
+    constexpr int kSide = 96;
+    SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(screen);
+    ASSERT_NE(r, nullptr) << SDL_GetError();
+    std::vector<uint32_t> backdrop(size_t(kSide) * kSide), expected;
+    for (size_t i = 0; i < backdrop.size(); ++i) backdrop[i] = uint32_t(i * 2654435761u) & 0xffffff;
+    auto frame = [&] { return std::vector<uint32_t>((uint32_t*)screen->pixels, (uint32_t*)screen->pixels + backdrop.size()); };
+    {
+        sdl::ArtAtlas atlas(r);
+        sdl::RotationCache cache(r);
+        sdl::SpriteBatch batch(r);
+        std::string error;
+        ASSERT_TRUE(atlas.add(1, glow(30, 30), error)) << error;
+        ASSERT_TRUE(atlas.add(2, glow(27, 9), error)) << error;
+        struct Case {
+            ArtId art;
+            int step;
+            float px_per_texel;
+            Vec2 center;
+            SDL_Color color;
+        };
+        const Case cases[] = {
+            {1, 5, 0.75f, {40.3f, 50.7f}, {255, 255, 255, 255}},
+            {1, 8, 1.0f, {47.5f, 33.25f}, {255, 255, 255, 255}},   // unscaled
+            {1, 37, 1.3f, {3.2f, 60.1f}, {255, 255, 255, 255}},    // partly off the left edge
+            {1, 13, 0.75f, {60.5f, -2.25f}, {255, 255, 255, 217}}, // off the top, see-through
+            {1, 50, 0.9f, {94.4f, 95.6f}, {200, 120, 255, 255}},   // off the corner, tinted
+            {2, 16, 0.75f, {30.6f, 40.2f}, {255, 255, 255, 255}},  // a long one, a quarter turn
+            {2, 21, 1.6f, {50.1f, 49.9f}, {255, 255, 255, 255}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "art " << c.art << " step " << c.step << " at " << c.center.x << ","
+                                            << c.center.y);
+            bool made = false;
+            const sdl::AtlasSlot& slot = *atlas.slot(c.art);
+            const sdl::RotationCache::Turned* t = cache.get(c.art, slot, false, c.step, made);
+            ASSERT_NE(t, nullptr);
+            const Vec2 half{t->w * c.px_per_texel * 0.5f, t->h * c.px_per_texel * 0.5f};
+            // The turned copy scaled as it is drawn...
+            std::copy(backdrop.begin(), backdrop.end(), (uint32_t*)screen->pixels);
+            batch.quad(t->texture, c.center, half, 1, 0, t->u0, t->v0, t->u1, t->v1, c.color);
+            batch.flush();
+            SDL_RenderFlush(r);
+            expected = frame();
+            ASSERT_NE(expected, backdrop);
+            // ...and its drawn-size copy, unscaled.
+            const SDL_Rect box = sdl::copy_box(c.center, half);
+            const sdl::RotationCache::Sized* s = cache.sized(c.art, slot, false, c.step, box.w, box.h, made);
+            ASSERT_NE(s, nullptr);
+            EXPECT_LE(s->src.w, box.w);
+            EXPECT_LE(s->src.h, box.h);
+            if (c.step % 16 != 0) {
+                EXPECT_LT(s->src.w * s->src.h, box.w * box.h) << "turned corners are cut off";
+            }
+            std::copy(backdrop.begin(), backdrop.end(), (uint32_t*)screen->pixels);
+            batch.copy(s->texture, s->src, box.x + s->dx, box.y + s->dy, c.color);
+            SDL_RenderFlush(r);
+            EXPECT_TRUE(frame() == expected);
+        }
+    }
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(screen);
 }
 
 class SdlDraw : public ::testing::Test {
@@ -119,6 +212,8 @@ TEST_F(SdlDraw, SpritesAreMirroredTurnedTintedAndFlashed) {
         {"as drawn", {100, 50}, 0, {1, 1, 1, 1}, {245, 480}, {295, 480}, false},
         {"mirrored", {-100, 50}, 0, {1, 1, 1, 1}, {295, 480}, {245, 480}, false},
         {"a quarter turn counter-clockwise", {100, 50}, 90, {1, 1, 1, 1}, {270, 505}, {270, 455}, false},
+        {"squashed (not its picture's shape), a quarter turn", {100, 40}, 90, {1, 1, 1, 1}, {270, 505}, {270, 455}, false},
+        {"turned and flashed", {100, 50}, 90, {1, 1, 1, 10}, {270, 505}, {270, 455}, true},
         {"hit flash", {100, 50}, 0, {1, 1, 1, 10}, {245, 480}, {295, 480}, true},
     };
     for (const Case& c : cases) {
