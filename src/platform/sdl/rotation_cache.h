@@ -22,8 +22,9 @@ class RotationCache {
 public:
     static constexpr int kSteps = 64;          ///< headings per full turn
     static constexpr int kMaxSide = 96;        ///< larger art is not cached
-    static constexpr int kPageSize = 1024;
-    static constexpr int kMaxPages = 4;
+    /// Pages are small, so a few kinds of bullet take little memory.
+    static constexpr int kPageSize = 512;
+    static constexpr int kMaxPages = 16;
     static constexpr int kSizedPageSize = 512;  ///< pages of drawn-size copies
     static constexpr int kMaxSizedPages = 8;
     static constexpr int kMaxSizedSide = 256;   ///< larger drawn sizes are scaled as they are drawn
