@@ -66,7 +66,6 @@ public:
     /// Forgets the drawn-size copies: once the output's scale changes their sizes are not drawn again.
     void drop_sized();
     void clear();
-    size_t sized_page_count() const { return sized_pages_.size(); }
 
 private:
     struct Page {

@@ -199,7 +199,8 @@ struct SdlPlatform::Impl {
         }
     }
 
-    /// A turned sprite as an upright copy of its pre-turned picture; false when it has none.
+    /// A turned sprite as an upright copy of its pre-turned picture (at its drawn size where it
+    /// can be); false when it has none. A sprite wholly off the field is not drawn at all.
     bool draw_turned(const DrawCmd& c, const sdl::AtlasSlot& t, Vec2 p, float hw, float hh, SDL_Color col, float k) {
         if (t.texels.w <= 0 || t.texels.h <= 0) return false;
         const int step = sdl::RotationCache::step_of(c.angle);
