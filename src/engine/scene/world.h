@@ -176,6 +176,13 @@ public:
         soon(&placement_at(index));
     }
 
+    /// Slots in memory order, for a walk to which creation order does not matter: every slot
+    /// below slot_count(), live or free. A free slot's placement never reads as started.
+    uint32_t slot_count() const { return slots_used_; }
+    const Placement& slot_placement(uint32_t index) const { return placement_at(index); }
+    /// The handle of the object in a live slot.
+    Handle slot_handle(uint32_t index) const { return {index, slots_[index].generation}; }
+
     /// Live objects in creation order (includes ones destroyed this frame, not yet removed).
     std::span<const Handle> order() const { return order_; }
     /// Objects created but not started yet, in creation order.
