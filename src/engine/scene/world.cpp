@@ -248,6 +248,8 @@ void World::remove_now(GameObject& o) {
     if (o.self.generation == 0) o.self.generation = 1;
     generations_[o.self.index] = o.self.generation;
     o.place_->set(Placement::kDestroyed, true);
+    // Its slot keeps the rest of what it held until reused: a walk over slots passes it by.
+    o.place_->set(Placement::kStarted, false);
     (o.children.capacity() > kUsualChildren ? free_roomy_ : free_).push_back(o.self.index);
     removed_bits_[o.self.index / 64] |= uint64_t(1) << (o.self.index % 64);
     order_dirty_ = true;

@@ -181,7 +181,7 @@ public:
     uint32_t slot_count() const { return slots_used_; }
     const Placement& slot_placement(uint32_t index) const { return placement_at(index); }
     /// The handle of the object in a live slot.
-    Handle slot_handle(uint32_t index) const { return {index, slots_[index].generation}; }
+    Handle slot_handle(uint32_t index) const { return {index, generations_[index]}; }
 
     /// Live objects in creation order (includes ones destroyed this frame, not yet removed).
     std::span<const Handle> order() const { return order_; }
