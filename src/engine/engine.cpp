@@ -231,17 +231,16 @@ void Engine::update_phase() {
 
 void Engine::contact_phase() {
     proxies_.clear();
-    auto order = world_.order();
+    // In slot order, not creation order: the solver's pairs and events come out sorted by key
+    // whatever order the proxies come in, and placements read in memory order stream in from
+    // memory where creation order would jump about the slots. Free slots never read as started.
     constexpr uint8_t kTakesPart = Placement::kStarted | Placement::kHasCollider | Placement::kColliderOn;
-    // Nothing here runs a behaviour, so if the order held live objects only as the walk
-    // began it still does, and the slots' generations need not be read.
-    const bool all_live = world_.order_all_live();
-    for (size_t i = 0; i < order.size(); ++i) {
-        world_.prefetch_placement(i + kPrefetchPlacements, !all_live);
-        const Handle h = order[i];
-        if (!all_live && !world_.get(h)) continue;
-        const Placement& place = world_.placement(h);
-        if (!place.has(kTakesPart) || !world_.active_in_hierarchy(h)) continue;
+    const uint32_t slots = world_.slot_count();
+    for (uint32_t index = 0; index < slots; ++index) {
+        const Placement& place = world_.slot_placement(index);
+        if (!place.has(kTakesPart)) continue;
+        const Handle h = world_.slot_handle(index);
+        if (!world_.active_in_hierarchy(h)) continue;
         const ColliderShape shape = GameObject::shape_of(place, world_.collider_box(h));
         Affine wm = world_.world_matrix(h);
         // Filled in place: a proxy built on the stack and copied in stalls on reading back

@@ -252,6 +252,32 @@ TEST(EngineFrame, ARemovedObjectTakesNoPartInContactsAfterItsEnd) {
     EXPECT_EQ(g_log, std::vector<std::string>{}) << "no contact with the removed rock";
 }
 
+TEST(EngineFrame, ContactsAreDeliveredInKeyOrderWhenASpawnReusesAnEarlierSlot) {
+    // The rock spawned last takes the slot the first rock left, so it lies before the other
+    // rocks in memory, yet its key (a newer generation) sorts after theirs, and so do its events.
+    Fixture f({{"templates/t/Rock.json", box("R4", "enemy", {0, 0.3f}, "r4")},
+               {"scenes/Boot.json", {{"objects", {box("Ship", "player", {0, 0}, "ship"), box("R1", "enemy", {0.3f, 0}, "r1"),
+                                                  box("R2", "enemy", {-0.3f, 0}, "r2"), box("R3", "enemy", {0, -0.3f}, "r3")}}}}});
+    f.engine->load_scene_now("Boot");
+    f.frame();
+    GameObject* r1 = f.find("R1");
+    const uint32_t r1_slot = r1->self.index;
+    destroy(*r1);
+    f.frame();
+    const auto& all = f.engine->content().templates;
+    ASSERT_EQ(all.size(), 1u);
+    GameObject* r4 = spawn(TemplateRef{1}, {0, 0.3f, 0});
+    ASSERT_EQ(r4->self.index, r1_slot) << "the fixture needs the freed slot reused";
+    ASSERT_LT(r4->self.index, f.find("R2")->self.index);
+    g_log.clear();
+    f.frame();
+    std::vector<std::string> contacts;
+    for (const std::string& l : g_log)
+        if (l.find(":stay:") != std::string::npos || l.find(":begin:") != std::string::npos) contacts.push_back(l);
+    EXPECT_EQ(contacts, (std::vector<std::string>{"ship:stay:R2", "r2:stay:Ship", "ship:stay:R3", "r3:stay:Ship",
+                                                  "ship:begin:R4", "r4:begin:Ship"}));
+}
+
 TEST(EngineFrame, LayersThatNeverTouchAndInactiveObjectsMakeNoContacts) {
     json hidden = box("Hidden", "enemy", {0, 0}, "hidden");
     hidden["active"] = false;
