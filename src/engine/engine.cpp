@@ -242,7 +242,7 @@ void Engine::contact_phase() {
         const Handle h = world_.slot_handle(index);
         if (!world_.active_in_hierarchy(h)) continue;
         const ColliderShape shape = GameObject::shape_of(place, world_.collider_box(h));
-        Affine wm = world_.world_matrix(h);
+        const Affine wm = world_.world_matrix(h);
         // Filled in place: a proxy built on the stack and copied in stalls on reading back
         // its own half-written stores.
         ContactProxy& p = proxies_.emplace_back();
@@ -250,10 +250,16 @@ void Engine::contact_phase() {
         p.layer = place.layer;
         p.kind = shape.kind;
         p.center = wm.apply(shape.offset);
-        float sx = std::sqrt(wm.a * wm.a + wm.b * wm.b), sy = std::sqrt(wm.c * wm.c + wm.d * wm.d);
+        // The lengths of the two axes. Most colliders are bullets, unscaled roots whose axes are
+        // a unit heading: a length that sums to exactly one needs no root, an axis of length one
+        // no division, and axes of one length (as under a uniform scale: the same two squares,
+        // summed the other way round) one root. Each short cut gives the same bits as the long way.
+        const float length_x2 = wm.a * wm.a + wm.b * wm.b;
+        const float sx = length_x2 == 1.0f ? 1.0f : std::sqrt(length_x2);
+        const float sy = (wm.c == -wm.b) & (wm.d == wm.a) ? sx : std::sqrt(wm.c * wm.c + wm.d * wm.d);
         if (shape.kind == ColliderShape::Kind::Box) {
             p.half = {shape.size.x * 0.5f * sx, shape.size.y * 0.5f * sy};
-            p.axis = sx > 0 ? Vec2{wm.a / sx, wm.b / sx} : Vec2{1, 0};
+            p.axis = sx == 1.0f ? Vec2{wm.a, wm.b} : sx > 0 ? Vec2{wm.a / sx, wm.b / sx} : Vec2{1, 0};
         } else {
             p.half = {shape.radius * std::max(sx, sy), 0};
         }
