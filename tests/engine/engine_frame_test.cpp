@@ -83,6 +83,10 @@ struct Fixture {
     }
     void frame(std::vector<InputEvent> ev = {}) { engine->step(1.0f / 60.0f, ev); }
     GameObject* find(const char* n) { return engine->world().find(intern(n)); }
+    /// Colliders on a layer that meets nothing, enough for the contact walk of a big scene.
+    void crowd(size_t n) {
+        for (size_t i = 0; i < n; ++i) engine->world().set_collider(engine->world().create(intern("Crowd")), Collider{});
+    }
     TempContent content;
     std::unique_ptr<Engine> engine;
 };
@@ -236,46 +240,56 @@ TEST(EngineFrame, AnObjectDestroyedEarlierInTheFrameStillGetsItsContacts) {
     EXPECT_FALSE(f.find("Bullet"));
 }
 
+// A small scene's contacts are found in creation order; a big one's in slot order.
+constexpr size_t kSceneSizes[] = {0, 17000};
+
 TEST(EngineFrame, ARemovedObjectTakesNoPartInContactsAfterItsEnd) {
     // Its slot keeps what it last held until reused; the contacts must not find it there.
-    Fixture f({{"scenes/Boot.json", {{"objects", {box("Ship", "player", {0, 0}, "ship"), box("Rock", "enemy", {0.5f, 0}, "rock")}}}}});
-    f.engine->load_scene_now("Boot");
-    f.frame();
-    ASSERT_NE(index_of("ship:begin:Rock"), SIZE_MAX);
-    destroy(*f.find("Rock"));
-    f.frame();  // removed at the end of this frame
-    f.frame();
-    EXPECT_NE(index_of("ship:end:Rock"), SIZE_MAX);
-    g_log.clear();
-    f.frame();
-    f.frame();
-    EXPECT_EQ(g_log, std::vector<std::string>{}) << "no contact with the removed rock";
+    for (const size_t crowd : kSceneSizes) {
+        SCOPED_TRACE("crowd " + std::to_string(crowd));
+        Fixture f({{"scenes/Boot.json", {{"objects", {box("Ship", "player", {0, 0}, "ship"), box("Rock", "enemy", {0.5f, 0}, "rock")}}}}});
+        f.engine->load_scene_now("Boot");
+        f.crowd(crowd);
+        f.frame();
+        ASSERT_NE(index_of("ship:begin:Rock"), SIZE_MAX);
+        destroy(*f.find("Rock"));
+        f.frame();  // removed at the end of this frame
+        f.frame();
+        EXPECT_NE(index_of("ship:end:Rock"), SIZE_MAX);
+        g_log.clear();
+        f.frame();
+        f.frame();
+        EXPECT_EQ(g_log, std::vector<std::string>{}) << "no contact with the removed rock";
+    }
 }
 
 TEST(EngineFrame, ContactsAreDeliveredInKeyOrderWhenASpawnReusesAnEarlierSlot) {
     // The rock spawned last takes the slot the first rock left, so it lies before the other
     // rocks in memory, yet its key (a newer generation) sorts after theirs, and so do its events.
-    Fixture f({{"templates/t/Rock.json", box("R4", "enemy", {0, 0.3f}, "r4")},
-               {"scenes/Boot.json", {{"objects", {box("Ship", "player", {0, 0}, "ship"), box("R1", "enemy", {0.3f, 0}, "r1"),
-                                                  box("R2", "enemy", {-0.3f, 0}, "r2"), box("R3", "enemy", {0, -0.3f}, "r3")}}}}});
-    f.engine->load_scene_now("Boot");
-    f.frame();
-    GameObject* r1 = f.find("R1");
-    const uint32_t r1_slot = r1->self.index;
-    destroy(*r1);
-    f.frame();
-    const auto& all = f.engine->content().templates;
-    ASSERT_EQ(all.size(), 1u);
-    GameObject* r4 = spawn(TemplateRef{1}, {0, 0.3f, 0});
-    ASSERT_EQ(r4->self.index, r1_slot) << "the fixture needs the freed slot reused";
-    ASSERT_LT(r4->self.index, f.find("R2")->self.index);
-    g_log.clear();
-    f.frame();
-    std::vector<std::string> contacts;
-    for (const std::string& l : g_log)
-        if (l.find(":stay:") != std::string::npos || l.find(":begin:") != std::string::npos) contacts.push_back(l);
-    EXPECT_EQ(contacts, (std::vector<std::string>{"ship:stay:R2", "r2:stay:Ship", "ship:stay:R3", "r3:stay:Ship",
-                                                  "ship:begin:R4", "r4:begin:Ship"}));
+    for (const size_t crowd : kSceneSizes) {
+        SCOPED_TRACE("crowd " + std::to_string(crowd));
+        Fixture f({{"templates/t/Rock.json", box("R4", "enemy", {0, 0.3f}, "r4")},
+                   {"scenes/Boot.json", {{"objects", {box("Ship", "player", {0, 0}, "ship"), box("R1", "enemy", {0.3f, 0}, "r1"),
+                                                      box("R2", "enemy", {-0.3f, 0}, "r2"), box("R3", "enemy", {0, -0.3f}, "r3")}}}}});
+        f.engine->load_scene_now("Boot");
+        f.crowd(crowd);
+        f.frame();
+        GameObject* r1 = f.find("R1");
+        const uint32_t r1_slot = r1->self.index;
+        destroy(*r1);
+        f.frame();
+        ASSERT_EQ(f.engine->content().templates.size(), 1u);
+        GameObject* r4 = spawn(TemplateRef{1}, {0, 0.3f, 0});
+        ASSERT_EQ(r4->self.index, r1_slot) << "the fixture needs the freed slot reused";
+        ASSERT_LT(r4->self.index, f.find("R2")->self.index);
+        g_log.clear();
+        f.frame();
+        std::vector<std::string> contacts;
+        for (const std::string& l : g_log)
+            if (l.find(":stay:") != std::string::npos || l.find(":begin:") != std::string::npos) contacts.push_back(l);
+        EXPECT_EQ(contacts, (std::vector<std::string>{"ship:stay:R2", "r2:stay:Ship", "ship:stay:R3", "r3:stay:Ship",
+                                                      "ship:begin:R4", "r4:begin:Ship"}));
+    }
 }
 
 TEST(EngineFrame, LayersThatNeverTouchAndInactiveObjectsMakeNoContacts) {
