@@ -236,16 +236,40 @@ constexpr size_t kStreamedContactWalk = 16384;
 void Engine::contact_phase() {
     proxies_.clear();
     constexpr uint8_t kTakesPart = Placement::kStarted | Placement::kHasCollider | Placement::kColliderOn;
-    // The proxy of a live object whose placement takes part, if it is active.
-    const auto place_collider = [this](Handle h, const Placement& place) {
-        if (!world_.active_in_hierarchy(h)) return;
-        const ColliderShape shape = GameObject::shape_of(place, world_.collider_box(h));
+    // The solver's pairs and events come out sorted by key whatever order the proxies come in,
+    // so the walk takes whichever order reads less. Creation order jumps about the slots: in a
+    // scene whose placements outgrow the cache each jump is a miss, and walking the slots in
+    // memory order streams them in, free slots (which never read as started) and all. A small
+    // scene stays in the cache, and there its free slots would only be read for nothing.
+    const uint32_t slots = world_.slot_count();
+    const bool by_slot = world_.count() >= kStreamedContactWalk && slots <= 2 * world_.count();
+    auto order = world_.order();
+    // Nothing here runs a behaviour, so if the order held live objects only as the walk
+    // began it still does, and the slots' generations need not be read.
+    const bool all_live = world_.order_all_live();
+    const size_t steps = by_slot ? slots : order.size();
+    for (size_t i = 0; i < steps; ++i) {
+        Handle h;
+        const Placement* place;
+        if (by_slot) {
+            place = &world_.slot_placement(uint32_t(i));
+            if (!place->has(kTakesPart)) continue;
+            h = world_.slot_handle(uint32_t(i));
+        } else {
+            world_.prefetch_placement(i + kPrefetchPlacements, !all_live);
+            h = order[i];
+            if (!all_live && !world_.get(h)) continue;
+            place = &world_.placement(h);
+            if (!place->has(kTakesPart)) continue;
+        }
+        if (!world_.active_in_hierarchy(h)) continue;
+        const ColliderShape shape = GameObject::shape_of(*place, world_.collider_box(h));
         const Affine wm = world_.world_matrix(h);
         // Filled in place: a proxy built on the stack and copied in stalls on reading back
         // its own half-written stores.
         ContactProxy& p = proxies_.emplace_back();
         p.key = h.key();
-        p.layer = place.layer;
+        p.layer = place->layer;
         p.kind = shape.kind;
         p.center = wm.apply(shape.offset);
         // The lengths of the two axes. Most colliders are bullets, unscaled roots whose axes are
@@ -260,30 +284,6 @@ void Engine::contact_phase() {
             p.axis = sx == 1.0f ? Vec2{wm.a, wm.b} : sx > 0 ? Vec2{wm.a / sx, wm.b / sx} : Vec2{1, 0};
         } else {
             p.half = {shape.radius * std::max(sx, sy), 0};
-        }
-    };
-    // The solver's pairs and events come out sorted by key whatever order the proxies come in,
-    // so the walk takes whichever order reads less. Creation order jumps about the slots: in a
-    // scene whose placements outgrow the cache each jump is a miss, and walking the slots in
-    // memory order streams them in, free slots (which never read as started) and all. A small
-    // scene stays in the cache, and there its free slots would only be read for nothing.
-    const uint32_t slots = world_.slot_count();
-    if (world_.count() >= kStreamedContactWalk && slots <= 2 * world_.count()) {
-        for (uint32_t index = 0; index < slots; ++index) {
-            const Placement& place = world_.slot_placement(index);
-            if (place.has(kTakesPart)) place_collider(world_.slot_handle(index), place);
-        }
-    } else {
-        // Nothing here runs a behaviour, so if the order held live objects only as the walk
-        // began it still does, and the slots' generations need not be read.
-        auto order = world_.order();
-        const bool all_live = world_.order_all_live();
-        for (size_t i = 0; i < order.size(); ++i) {
-            world_.prefetch_placement(i + kPrefetchPlacements, !all_live);
-            const Handle h = order[i];
-            if (!all_live && !world_.get(h)) continue;
-            const Placement& place = world_.placement(h);
-            if (place.has(kTakesPart)) place_collider(h, place);
         }
     }
     // Nothing to collide and nothing touching since the last frame: no events. The solver is
