@@ -153,6 +153,34 @@ TEST(RotationCache, DrawnSizeCopiesDrawWhatScalingTheTurnedCopyDrew) {
     SDL_FreeSurface(screen);
 }
 
+// Drawn-size copies fill a few pages at most; once a copy is refused for want of room the
+// cache says so, and dropping the copies makes room again.
+TEST(RotationCache, AFullSetOfDrawnSizeCopiesSaysSoAndDroppingMakesRoom) {
+    SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(screen);
+    ASSERT_NE(r, nullptr) << SDL_GetError();
+    {
+        sdl::ArtAtlas atlas(r);
+        sdl::RotationCache cache(r);
+        std::string error;
+        ASSERT_TRUE(atlas.add(1, glow(30, 30), error)) << error;
+        const sdl::AtlasSlot& slot = *atlas.slot(1);
+        constexpr int kBig = sdl::RotationCache::kMaxSizedSide;
+        bool made = false;
+        int kept = 0;
+        for (int k = 0; k < 200 && !cache.sized_full(); ++k)
+            if (cache.sized(1, slot, false, k % sdl::RotationCache::kSteps, kBig, kBig - k, made)) ++kept;
+        ASSERT_TRUE(cache.sized_full()) << "pages never filled";
+        EXPECT_GT(kept, 0);
+        EXPECT_EQ(cache.sized(1, slot, false, 3, kBig - 1, kBig - 1, made), nullptr) << "no room for a new size";
+        cache.drop_sized();
+        EXPECT_FALSE(cache.sized_full());
+        EXPECT_NE(cache.sized(1, slot, false, 3, kBig - 1, kBig - 1, made), nullptr) << "room again once dropped";
+    }
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(screen);
+}
+
 class SdlDraw : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -43,6 +43,7 @@ void RotationCache::drop_sized() {
     for (Page& p : sized_pages_) SDL_DestroyTexture(p.texture);
     sized_pages_.clear();
     sized_.clear();
+    sized_full_ = false;
 }
 
 int RotationCache::step_of(float degrees) {
@@ -154,7 +155,10 @@ bool RotationCache::make_sized(const Turned& t, int w, int h, Sized& out) {
     if (from.w <= 0 || from.h <= 0) return false;
     int x = 0, y = 0;
     Page* p = place(sized_pages_, kSizedPageSize, kMaxSizedPages, w, h, x, y);
-    if (!p) return false;
+    if (!p) {
+        sized_full_ = true;
+        return false;
+    }
     SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
     SDL_SetRenderTarget(renderer_, p->texture);
     const SDL_Rect to{x, y, w, h};

@@ -63,8 +63,11 @@ public:
     /// The same turned copy scaled to w x h output pixels exactly as drawing it there would
     /// scale it, or null (too large, or no room). Misses as for get().
     const Sized* sized(ArtId id, const AtlasSlot& slot, bool silhouette, int step, int w, int h, bool& made);
-    /// Forgets the drawn-size copies: once the output's scale changes their sizes are not drawn again.
+    /// Forgets the drawn-size copies: once the output's scale changes their sizes are not drawn
+    /// again, and a full set may hold sizes a passing effect drew once.
     void drop_sized();
+    /// A drawn-size copy was refused for want of room since the copies were last dropped.
+    bool sized_full() const { return sized_full_; }
     void clear();
 
 private:
@@ -84,6 +87,7 @@ private:
     std::unordered_map<uint64_t, bool> refused_;
     std::unordered_map<uint64_t, Sized> sized_;  ///< a null texture: could not be made
     std::vector<uint32_t> readback_;
+    bool sized_full_ = false;
 };
 
 }  // namespace engine::sdl

@@ -87,6 +87,8 @@ struct SdlPlatform::Impl {
     std::unique_ptr<sdl::SpriteBatch> batch;
     std::unique_ptr<sdl::RotationCache> turned;  ///< software renderer only
     float sized_scale = 0;                       ///< the output scale its drawn-size copies are for
+    static constexpr int kSizedDropFrames = 600;
+    int frames_since_sized_drop = 0;
     SDL_Rect clip{};                             ///< the field, while a list is drawn
 
     // A copy of the last presented list (texts in one buffer), so screenshot() can draw it again.
@@ -138,9 +140,15 @@ struct SdlPlatform::Impl {
     }
 
     void draw_list(Color clear, const std::vector<DrawCmd>& cmds, const Letterbox& lb) {
-        if (turned && lb.scale != sized_scale) {
+        // Drawn-size copies are dropped when the output's scale changes, and when they have filled
+        // their pages (effects that grow as they turn leave many sizes behind), but then at most
+        // every ten seconds of frames: a frame that needs more than the pages hold would
+        // otherwise remake them all every frame.
+        ++frames_since_sized_drop;
+        if (turned && (lb.scale != sized_scale || (turned->sized_full() && frames_since_sized_drop >= kSizedDropFrames))) {
             turned->drop_sized();
             sized_scale = lb.scale;
+            frames_since_sized_drop = 0;
         }
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
         SDL_Rect field{int(lb.off_x), int(lb.off_y), int(std::lround(lb.field_width())),
