@@ -51,8 +51,6 @@ int RotationCache::step_of(float degrees) {
     return s < 0 ? s + kSteps : s;
 }
 
-float RotationCache::snapped(float degrees) { return float(step_of(degrees)) * 360.0f / kSteps; }
-
 Vec2 RotationCache::turned_axes(int step) {
     // Every turned sprite drawn asks: worked out once.
     static const std::array<Vec2, kSteps> axes = [] {

@@ -49,8 +49,6 @@ public:
 
     /// The nearest cached heading for an angle in degrees counter-clockwise.
     static int step_of(float degrees);
-    /// The nearest cached step for an angle, in degrees.
-    static float snapped(float degrees);
     /// Size in texels of the turned copy of a w x h picture (its upright bounding box).
     static Vec2 turned_size(int w, int h, int step);
     /// The absolute cosine and sine of a step's angle.
