@@ -13,11 +13,33 @@ import sys
 import tempfile
 
 
+# Each benchmark runs this many times, its runs shuffled in among the others', so a benchmark and
+# its peer see the same spells of a busy machine; the table gives the median of each figure.
+REPETITIONS = 5
+REPEAT_ARGS = [f"--benchmark_repetitions={REPETITIONS}", "--benchmark_enable_random_interleaving=true"]
+
+
+def combine(runs):
+    """One result from a benchmark's repetitions: the median of every figure, except that an
+    allocation counter keeps its worst run, so one allocating run is never hidden."""
+    out = dict(runs[0])
+    for key, value in runs[0].items():
+        if isinstance(value, (int, float)) and not isinstance(value, bool):
+            values = [r[key] for r in runs if key in r]
+            out[key] = max(values) if "alloc" in key else statistics.median(values)
+    out["repetitions"] = len(runs)
+    return out
+
+
 def run_bench(binary, out, extra):
-    cmd = [binary, "--benchmark_out=" + out, "--benchmark_out_format=json"] + extra
+    cmd = [binary, "--benchmark_out=" + out, "--benchmark_out_format=json"] + REPEAT_ARGS + extra
     subprocess.run(cmd, check=True, stdout=sys.stderr)
     with open(out) as f:
-        return {b["name"]: b for b in json.load(f)["benchmarks"] if b.get("run_type", "iteration") == "iteration"}
+        runs = {}
+        for b in json.load(f)["benchmarks"]:
+            if b.get("run_type", "iteration") == "iteration":
+                runs.setdefault(b["name"], []).append(b)
+    return {name: combine(rs) for name, rs in runs.items()}
 
 
 def game_report(cmd):
@@ -134,6 +156,9 @@ def main():
     print("  ".join("-" * w for w in widths))
     for row in rows:
         print(line(row))
+    counts = sorted({r.get("repetitions", 1) for r in b.values()})
+    print(f"(benchmarks: medians of {'/'.join(map(str, counts))} interleaved runs, allocation counters the worst run;"
+          " start-up: medians of 5 runs)")
 
 
 if __name__ == "__main__":
