@@ -250,28 +250,32 @@ void Engine::contact_phase() {
     const size_t steps = by_slot ? slots : order.size();
     for (size_t i = 0; i < steps; ++i) {
         Handle h;
-        const Placement* place;
+        // A copy: the proxy written below cannot be taken for it, so nothing is read twice.
+        Placement place;
         if (by_slot) {
-            place = &world_.slot_placement(uint32_t(i));
-            if (!place->has(kTakesPart)) continue;
+            const Placement& at = world_.slot_placement(uint32_t(i));
+            if (!at.has(kTakesPart)) continue;
+            place = at;
             h = world_.slot_handle(uint32_t(i));
         } else {
             world_.prefetch_placement(i + kPrefetchPlacements, !all_live);
             h = order[i];
             if (!all_live && !world_.get(h)) continue;
-            place = &world_.placement(h);
-            if (!place->has(kTakesPart)) continue;
+            place = world_.placement(h);
+            if (!place.has(kTakesPart)) continue;
         }
-        if (!world_.active_in_hierarchy(h)) continue;
-        const ColliderShape shape = GameObject::shape_of(*place, world_.collider_box(h));
-        const Affine wm = world_.world_matrix(h);
-        // Filled in place: a proxy built on the stack and copied in stalls on reading back
-        // its own half-written stores.
-        ContactProxy& p = proxies_.emplace_back();
-        p.key = h.key();
-        p.layer = place->layer;
-        p.kind = shape.kind;
-        p.center = wm.apply(shape.offset);
+        Affine wm;
+        if (!(place.bits & (Placement::kChild | Placement::kHeadingStale))) {
+            // A root whose heading is worked out, as nearly every collider is (every bullet):
+            // its world matrix is its own placement's.
+            if (!place.has(Placement::kActive)) continue;
+            wm = World::local_matrix(place);
+        } else {
+            if (!world_.active_in_hierarchy(h)) continue;
+            wm = world_.world_matrix(h);
+        }
+        const ColliderShape shape = GameObject::shape_of(place, world_.collider_box(h));
+        const Vec2 center = wm.apply(shape.offset);
         // The lengths of the two axes. Most colliders are bullets, unscaled roots whose axes are
         // a unit heading: a length that sums to exactly one needs no root, an axis of length one
         // no division, and axes of one length (as under a uniform scale: the same two squares,
@@ -279,12 +283,22 @@ void Engine::contact_phase() {
         const float length_x2 = wm.a * wm.a + wm.b * wm.b;
         const float sx = length_x2 == 1.0f ? 1.0f : std::sqrt(length_x2);
         const float sy = (wm.c == -wm.b) & (wm.d == wm.a) ? sx : std::sqrt(wm.c * wm.c + wm.d * wm.d);
+        Vec2 half, axis{1, 0};
         if (shape.kind == ColliderShape::Kind::Box) {
-            p.half = {shape.size.x * 0.5f * sx, shape.size.y * 0.5f * sy};
-            p.axis = sx == 1.0f ? Vec2{wm.a, wm.b} : sx > 0 ? Vec2{wm.a / sx, wm.b / sx} : Vec2{1, 0};
+            half = {shape.size.x * 0.5f * sx, shape.size.y * 0.5f * sy};
+            axis = sx == 1.0f ? Vec2{wm.a, wm.b} : sx > 0 ? Vec2{wm.a / sx, wm.b / sx} : Vec2{1, 0};
         } else {
-            p.half = {shape.radius * std::max(sx, sy), 0};
+            half = {shape.radius * std::max(sx, sy), 0};
         }
+        // Every field at once, with nothing read in between: the proxy's defaults are not
+        // written first only to be written over.
+        ContactProxy& p = proxies_.emplace_back();
+        p.key = h.key();
+        p.layer = place.layer;
+        p.kind = shape.kind;
+        p.center = center;
+        p.half = half;
+        p.axis = axis;
     }
     // Nothing to collide and nothing touching since the last frame: no events. The solver is
     // left uncalled then, so a scene without colliders (the boot screen) never runs it, and a
@@ -295,6 +309,7 @@ void Engine::contact_phase() {
         contacts_.update(proxies_, events_);
     auto resolve = [this](uint64_t key) -> GameObject* {
         if (GameObject* o = world_.get(Handle::from_key(key))) return o;
+
         for (auto& g : ghost_tags_) {
             if (g.key == key) { ghost_.name = g.name; ghost_.tag = g.tag; ghost_.self = Handle::from_key(key); return &ghost_; }
         }
