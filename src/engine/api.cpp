@@ -45,7 +45,6 @@ void set_active(GameObject& o, bool active) { o.set_active(active); }
 bool active_in_hierarchy(const GameObject& o) { return W().active_in_hierarchy(o); }
 void set_parent(GameObject& c, GameObject* p, bool keep_world) { W().set_parent(c, p, keep_world); }
 
-float dt() { return Engine::current().dt(); }
 float time_scale() { return Engine::current().time_scale(); }
 void set_time_scale(float s) { Engine::current().set_time_scale(s); }
 int random_int(int a, int b) { return Engine::current().random().range(a, b); }

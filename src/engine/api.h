@@ -17,7 +17,8 @@ void set_active(GameObject& o, bool active);
 bool active_in_hierarchy(const GameObject& o);
 void set_parent(GameObject& child, GameObject* parent, bool keep_world = true);
 
-float dt();
+/// This frame's game time step (inline: steps run for thousands of objects a frame ask for it).
+inline float dt() { return Engine::current().dt(); }
 float time_scale();
 void set_time_scale(float s);
 
@@ -31,10 +32,8 @@ void translate(GameObject& o, Vec3 delta);
 // run for thousands of objects a frame (a bullet's) uses on its own object. Inline, as that
 // step is a few instructions besides.
 inline Vec3 position(Handle live) { return Engine::current().world().position(live); }
-inline void translate(Handle live, Vec3 delta) {
-    World& w = Engine::current().world();
-    w.set_position(live, w.position(live) + delta);
-}
+/// Gives back the object's world position after the move.
+inline Vec3 translate(Handle live, Vec3 delta) { return Engine::current().world().translate(live, delta); }
 inline void destroy(Handle live) { Engine::current().world().destroy(live); }
 /// World Euler angles (x and y as stored, z the world heading).
 Vec3 rotation(const GameObject& o);

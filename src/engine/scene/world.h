@@ -114,6 +114,15 @@ public:
         if (p.has(Placement::kChild)) set_position_under_parent(slot(h.index), world);
         else p.position = world;
     }
+    /// Moves the object by `delta` in world space and gives back where it is now (for a root,
+    /// what was stored; under a parent, read back through the parent as position() would).
+    Vec3 translate(Handle h, Vec3 delta) {
+        Placement& p = placement_at(h.index);
+        if (!p.has(Placement::kChild)) return p.position = p.position + delta;
+        GameObject& o = slot(h.index);
+        set_position_under_parent(o, position_under_parent(o) + delta);
+        return position_under_parent(o);
+    }
     /// Seconds of game time a live object has been updated for (what a sprite's grow and fade follow).
     float age(Handle h) const { return float(update_clock_ - aged_from_[h.index]); }
     /// The update walk begins: every object it updates grows `seconds` older. Ages are kept

@@ -35,8 +35,7 @@ void Movebullets::update() {
     // By handle: the flight reads the bullet's placement, not the object.
     const Handle self = handle();
     float step = Speed * dt();
-    translate(self, {direction_.x * step, direction_.y * step, 0});
-    Vec3 p = position(self);
+    const Vec3 p = translate(self, {direction_.x * step, direction_.y * step, 0});
     if (p.y >= 7.5f || p.y <= -11 || p.x >= 5.5f || p.x <= -5.5f) {
         spawn(Fire, p);
         destroy(self);
