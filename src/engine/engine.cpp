@@ -26,6 +26,7 @@ Engine::Engine(const ContentDb& content, const BehaviourRegistry& registry, Engi
     proxies_.reserve(kWorkingSet);
     events_.reserve(kWorkingSet);
     ghost_tags_.reserve(kWorkingSet);
+    ghost_index_.reserve(4 * kWorkingSet);
     draw_entries_.reserve(kWorkingSet);
     draw_sorted_.reserve(kWorkingSet);
     draw_staged_.reserve(kWorkingSet);
@@ -307,13 +308,15 @@ void Engine::contact_phase() {
         events_.clear();
     else
         contacts_.update(proxies_, events_);
+    ghosts_filed_ = false;
     auto resolve = [this](uint64_t key) -> GameObject* {
         if (GameObject* o = world_.get(Handle::from_key(key))) return o;
-
-        for (auto& g : ghost_tags_) {
-            if (g.key == key) { ghost_.name = g.name; ghost_.tag = g.tag; ghost_.self = Handle::from_key(key); return &ghost_; }
-        }
-        return nullptr;
+        const World::Removed* g = find_ghost(key);
+        if (!g) return nullptr;
+        ghost_.name = g->name;
+        ghost_.tag = g->tag;
+        ghost_.self = Handle::from_key(key);
+        return &ghost_;
     };
     for (const ContactEvent& e : events_) {
         for (int side = 0; side < 2; ++side) {
@@ -333,6 +336,29 @@ void Engine::contact_phase() {
         }
     }
     ghost_tags_.clear();
+}
+
+// A storm removes about a thousand colliders a frame and ends a few hundred contacts with
+// them, so the removed ones are filed by key (on the first lookup of a frame) rather than
+// scanned for each ending contact. The first one removed under a key is the one found.
+const World::Removed* Engine::find_ghost(uint64_t key) {
+    const auto hash = [](uint64_t k) { return size_t((k * 0x9E3779B97F4A7C15ull) >> 32); };
+    constexpr uint32_t kFree = ~uint32_t(0);
+    if (!ghosts_filed_) {
+        ghosts_filed_ = true;
+        size_t size = 16;
+        while (size < 2 * ghost_tags_.size()) size *= 2;  // at most half full: probes end soon
+        ghost_index_.assign(size, kFree);
+        for (uint32_t k = 0; k < ghost_tags_.size(); ++k) {
+            size_t at = hash(ghost_tags_[k].key) & (size - 1);
+            while (ghost_index_[at] != kFree && ghost_tags_[ghost_index_[at]].key != ghost_tags_[k].key) at = (at + 1) & (size - 1);
+            if (ghost_index_[at] == kFree) ghost_index_[at] = k;
+        }
+    }
+    const size_t mask = ghost_index_.size() - 1;
+    for (size_t at = hash(key) & mask; ghost_index_[at] != kFree; at = (at + 1) & mask)
+        if (ghost_tags_[ghost_index_[at]].key == key) return &ghost_tags_[ghost_index_[at]];
+    return nullptr;
 }
 
 void Engine::set_screen(const ScreenShape& s) {

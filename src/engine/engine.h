@@ -167,6 +167,8 @@ private:
     /// Appends the visible world sprites to `out` in draw order, and lists the canvas roots.
     void collect_world_sprites(DrawList& out);
     GameObject* hit_draggable(Vec2 screen);
+    /// The removed collider with this key among the last frame's, or null.
+    const World::Removed* find_ghost(uint64_t key);
 
     const ContentDb& content_;
     const BehaviourRegistry& registry_;
@@ -196,6 +198,9 @@ private:
     std::vector<ContactEvent> events_;
     std::vector<World::Removed> ghost_tags_;
     GameObject ghost_;  ///< stands in for a removed object when its contacts end
+    /// The last frame's removed colliders by key (see find_ghost): places in ghost_tags_.
+    std::vector<uint32_t> ghost_index_;
+    bool ghosts_filed_ = false;  ///< ghost_index_ is filed for this frame's ghost_tags_
     // Sorting the world's sprites for drawing (kept between frames so drawing allocates nothing).
     static constexpr size_t kMaxDrawBuckets = 64;
     struct DrawBucket { int order; uint32_t count, start; };
