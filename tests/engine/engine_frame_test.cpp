@@ -240,6 +240,29 @@ TEST(EngineFrame, AnObjectDestroyedEarlierInTheFrameStillGetsItsContacts) {
     EXPECT_FALSE(f.find("Bullet"));
 }
 
+TEST(EngineFrame, EveryContactWithObjectsRemovedTogetherEndsWithTheRightOne) {
+    // Many colliders removed in one frame, most of them touching nothing: each one that
+    // touched the ship is named in its own contact end, once, in key order.
+    constexpr int kRocks = 40;
+    json objects = json::array({box("Ship", "player", {0, 0}, "ship")});
+    for (int i = 0; i < kRocks; ++i) objects.push_back(box("R" + std::to_string(i), "enemy", {0.01f * float(i), 0}, "r"));
+    Fixture f({{"scenes/Boot.json", {{"objects", objects}}}});
+    f.engine->load_scene_now("Boot");
+    f.crowd(300);
+    f.frame();
+    for (int i = 0; i < kRocks; ++i) destroy(*f.find(("R" + std::to_string(i)).c_str()));
+    std::vector<GameObject*> crowd;
+    for (Handle h : f.engine->world().order())
+        if (GameObject* o = f.engine->world().get(h); o && o->name_str() == "Crowd") crowd.push_back(o);
+    for (GameObject* o : crowd) destroy(*o);
+    f.frame();  // removed at the end of this frame
+    g_log.clear();
+    f.frame();
+    std::vector<std::string> want;
+    for (int i = 0; i < kRocks; ++i) want.push_back("ship:end:R" + std::to_string(i));
+    EXPECT_EQ(g_log, want);
+}
+
 // A small scene's contacts are found in creation order; a big one's in slot order.
 constexpr size_t kSceneSizes[] = {0, 17000};
 
