@@ -23,7 +23,7 @@ Engine::Engine(const ContentDb& content, const BehaviourRegistry& registry, Engi
     world_.reserve(kWorkingSet);
     routines_.reserve(kWorkingSet);
     contacts_.reserve(kWorkingSet);
-    proxies_.reserve(kWorkingSet);
+    proxies_.resize(kWorkingSet);
     events_.reserve(kWorkingSet);
     ghost_tags_.reserve(kWorkingSet);
     ghost_index_.reserve(4 * kWorkingSet);
@@ -235,7 +235,6 @@ void Engine::update_phase() {
 constexpr size_t kStreamedContactWalk = 16384;
 
 void Engine::contact_phase() {
-    proxies_.clear();
     constexpr uint8_t kTakesPart = Placement::kStarted | Placement::kHasCollider | Placement::kColliderOn;
     // The solver's pairs and events come out sorted by key whatever order the proxies come in,
     // so the walk takes whichever order reads less. Creation order jumps about the slots: in a
@@ -249,6 +248,9 @@ void Engine::contact_phase() {
     // began it still does, and the slots' generations need not be read.
     const bool all_live = world_.order_all_live();
     const size_t steps = by_slot ? slots : order.size();
+    // Room for a proxy at every step; only the first proxy_count are this frame's.
+    if (proxies_.size() < steps) proxies_.resize(steps);
+    size_t proxy_count = 0;
     for (size_t i = 0; i < steps; ++i) {
         Handle h;
         // A copy: the proxy written below cannot be taken for it, so nothing is read twice.
@@ -275,8 +277,10 @@ void Engine::contact_phase() {
             if (!world_.active_in_hierarchy(h)) continue;
             wm = world_.world_matrix(h);
         }
-        const ColliderShape shape = GameObject::shape_of(place, world_.collider_box(h));
-        const Vec2 center = wm.apply(shape.offset);
+        // The extent as filed: a box's full size, or a circle's radius in x.
+        const ColliderBox& box = world_.collider_box(h, place);
+        const bool circle = place.has(Placement::kCircle);
+        const Vec2 center = wm.apply(box.offset);
         // The lengths of the two axes. Most colliders are bullets, unscaled roots whose axes are
         // a unit heading: a length that sums to exactly one needs no root, an axis of length one
         // no division, and axes of one length (as under a uniform scale: the same two squares,
@@ -285,29 +289,30 @@ void Engine::contact_phase() {
         const float sx = length_x2 == 1.0f ? 1.0f : std::sqrt(length_x2);
         const float sy = (wm.c == -wm.b) & (wm.d == wm.a) ? sx : std::sqrt(wm.c * wm.c + wm.d * wm.d);
         Vec2 half, axis{1, 0};
-        if (shape.kind == ColliderShape::Kind::Box) {
-            half = {shape.size.x * 0.5f * sx, shape.size.y * 0.5f * sy};
+        if (!circle) {
+            half = {box.size.x * 0.5f * sx, box.size.y * 0.5f * sy};
             axis = sx == 1.0f ? Vec2{wm.a, wm.b} : sx > 0 ? Vec2{wm.a / sx, wm.b / sx} : Vec2{1, 0};
         } else {
-            half = {shape.radius * std::max(sx, sy), 0};
+            half = {box.size.x * std::max(sx, sy), 0};
         }
-        // Every field at once, with nothing read in between: the proxy's defaults are not
-        // written first only to be written over.
-        ContactProxy& p = proxies_.emplace_back();
+        // Written over in place, each field once: the room is kept between frames, so the
+        // proxy's defaults are never written first only to be written over.
+        ContactProxy& p = proxies_[proxy_count++];
         p.key = h.key();
         p.layer = place.layer;
-        p.kind = shape.kind;
+        p.kind = circle ? ColliderShape::Kind::Circle : ColliderShape::Kind::Box;
         p.center = center;
         p.half = half;
         p.axis = axis;
     }
+    const std::span<const ContactProxy> proxies(proxies_.data(), proxy_count);
     // Nothing to collide and nothing touching since the last frame: no events. The solver is
     // left uncalled then, so a scene without colliders (the boot screen) never runs it, and a
     // slow phone's browser does not compile it before the first frame.
-    if (proxies_.empty() && contacts_.current_pairs().empty())
+    if (proxies.empty() && contacts_.current_pairs().empty())
         events_.clear();
     else
-        contacts_.update(proxies_, events_);
+        contacts_.update(proxies, events_);
     ghosts_filed_ = false;
     auto resolve = [this](uint64_t key) -> GameObject* {
         if (GameObject* o = world_.get(Handle::from_key(key))) return o;

@@ -93,9 +93,10 @@ public:
         return p;
     }
     /// The collider's extent (it must have one).
-    const ColliderBox& collider_box(Handle h) const {
-        const uint16_t shape = placement_at(h.index).shape;
-        return shape != kUnfiledShape ? shapes_[shape] : collider_chunks_[h.index / kChunk][h.index % kChunk];
+    const ColliderBox& collider_box(Handle h) const { return collider_box(h, placement_at(h.index)); }
+    /// The same from the object's placement, or a copy of it, already at hand.
+    const ColliderBox& collider_box(Handle h, const Placement& p) const {
+        return p.shape != kUnfiledShape ? shapes_[p.shape] : collider_chunks_[h.index / kChunk][h.index % kChunk];
     }
     bool active_in_hierarchy(Handle h) const {
         const Placement& p = placement_at(h.index);
