@@ -146,6 +146,10 @@ void Engine::start_phase() {
         if (!o || (world_.placement(h).bits & kDone) || !world_.active_in_hierarchy(h)) continue;
         o->set_started(true);
         for (size_t b = 0; b < o->behaviours.size(); ++b) o->behaviours[b]->start();
+        // Most objects keep the heading their start gives them. Worked out now, while the
+        // object is at hand, the contact walk and drawing find it ready in the placement
+        // instead of reading the object again once it has gone cold.
+        o->heading();
     }
     std::erase_if(pending, [this](Handle h) { return !world_.get(h) || (world_.placement(h).bits & kDone); });
 }
