@@ -348,9 +348,16 @@ void Engine::contact_phase() {
 }
 
 // A storm removes about a thousand colliders a frame and ends a few hundred contacts with
-// them, so the removed ones are filed by key (on the first lookup of a frame) rather than
-// scanned for each ending contact. The first one removed under a key is the one found.
+// them, so then the removed ones are filed by key (on the first lookup of a frame) rather than
+// scanned for each ending contact; a level's handful are scanned. The first one removed under
+// a key is the one found.
 const World::Removed* Engine::find_ghost(uint64_t key) {
+    constexpr size_t kScannedGhosts = 32;
+    if (ghost_tags_.size() <= kScannedGhosts) {
+        for (const World::Removed& g : ghost_tags_)
+            if (g.key == key) return &g;
+        return nullptr;
+    }
     const auto hash = [](uint64_t k) { return size_t((k * 0x9E3779B97F4A7C15ull) >> 32); };
     constexpr uint32_t kFree = ~uint32_t(0);
     if (!ghosts_filed_) {
