@@ -23,6 +23,7 @@ void AudioSource::set_pitch(float p) {
 }
 
 GameObject* find(std::string_view name) { return W().find(intern(name)); }
+GameObject* find(NameId name) { return W().find(name); }
 void find_all_with_tag(std::string_view tag, std::vector<GameObject*>& out) { W().find_all_with_tag(intern(tag), out); }
 
 GameObject* spawn(TemplateRef t, Vec3 position, Vec3 rotation) {

@@ -8,6 +8,8 @@
 namespace engine {
 
 GameObject* find(std::string_view name);
+/// The same by a name interned once (what a start run for every bullet uses).
+GameObject* find(NameId name);
 void find_all_with_tag(std::string_view tag, std::vector<GameObject*>& out);
 /// Clones a template at a world position with the given rotation (none by default).
 /// An empty template spawns nothing and returns null.

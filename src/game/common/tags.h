@@ -17,6 +17,9 @@ struct Tags {
     engine::NameId Life = engine::intern("Life");
     engine::NameId Gun = engine::intern("Gun");
     engine::NameId Rocket = engine::intern("Rocket");
+    // Objects that whatever is spawned in bulk (bullets, effects, enemies) looks up as it starts.
+    engine::NameId Manage = engine::intern("Manage");
+    engine::NameId Collisionaudio = engine::intern("Collisionaudio");
 };
 
 inline const Tags& tags() {

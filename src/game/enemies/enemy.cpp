@@ -14,7 +14,7 @@ constexpr float kBarrageInterval = 0.2f;
 }  // namespace
 
 void Enemy::start() {
-    Manage.set(find("Manage"));
+    Manage.set(find(tags().Manage));
     Showscore.set(find("Barlife"));
     Spr = object().component<SpriteRenderer>();
     if (Randomfire) Shottime = random_float(2.5f, 4.0f);

@@ -1,4 +1,5 @@
 #include "game/enemies/enemy2.h"
+#include "game/common/tags.h"
 #include "game/enemies/enemy_hits.h"
 
 namespace game {
@@ -8,7 +9,7 @@ using namespace engine;
 void Enemy2::start() {
     Showscore.set(find("Barlife"));
     Spr = object().component<SpriteRenderer>();
-    Manage.set(find("Manage"));
+    Manage.set(find(tags().Manage));
 }
 
 void Enemy2::update() {

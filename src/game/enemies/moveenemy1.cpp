@@ -23,7 +23,7 @@ static_assert(kSlots == MoveEnemy1::kWaypointSlots);
 void MoveEnemy1::start() {
     Showscore.set(find("Barlife"));
     Spr = object().component<SpriteRenderer>();
-    Manage.set(find("Manage"));
+    Manage.set(find(tags().Manage));
     // A template that gives fewer slots still gets all ten rather than writing past the end.
     if (Targetposition.size() < kSlots) Targetposition.resize(kSlots);
     for (size_t i = 0; i < kSlots; ++i) Targetposition[i].set(find(kWaypoints[i]));

@@ -10,7 +10,7 @@ using namespace engine;
 
 void Guidedbullet::start() {
     GameObject& self = object();
-    Manage.set(find("Manage"));
+    Manage.set(find(tags().Manage));
     Audio = self.component<AudioSource>();
     if (const game::Manage* m = Manage.get(); m && m->Sound == 0 && Audio) Audio->play();
     // Only a pure enemy shot aims; anything else flies along the rotation it was spawned with.

@@ -21,8 +21,8 @@ bool Movebullets::sound_on() const {
 }
 
 void Movebullets::start() {
-    manage_ = handle_of(find("Manage"));
-    collision_audio_ = handle_of(find("Collisionaudio"));
+    manage_ = handle_of(find(tags().Manage));
+    collision_audio_ = handle_of(find(tags().Collisionaudio));
     AudioSource* audio = object().component<AudioSource>();
     if (sound_on() && audio) audio->play();
     spawn(Fire, position(object()));

@@ -26,7 +26,7 @@ bool Rocket::sound_on() const {
 }
 
 void Rocket::start() {
-    Manage.set(find("Manage"));
+    Manage.set(find(tags().Manage));
     Audio = object().component<AudioSource>();
     Audio2.set(find("Rocketaudio"));
     if (sound_on() && Audio) Audio->play();

@@ -7,7 +7,7 @@ namespace game {
 using namespace engine;
 
 void Starbullet::start() {
-    Manage.set(find("Manage"));
+    Manage.set(find(tags().Manage));
     begin(bullets());
     Audio = object().component<AudioSource>();
     const game::Manage* m = Manage.get();

@@ -1,4 +1,5 @@
 #include "game/state/destroygameabjects.h"
+#include "game/common/tags.h"
 #include "game/state/manage.h"
 
 namespace game {
@@ -6,7 +7,7 @@ namespace game {
 using namespace engine;
 
 void Destroygameabjects::start() {
-    Manage.set(find("Manage"));
+    Manage.set(find(tags().Manage));
     if (Sound && Manage && Manage->Sound == 0) {
         Audio = object().component<AudioSource>();
         if (Audio) Audio->play();
