@@ -194,7 +194,7 @@ private:
     std::vector<std::string> taps_;
     bool quit_ = false, focus_lost_ = false;
 
-    std::vector<ContactProxy> proxies_;  ///< room kept between frames: the contact walk writes the first few
+    std::vector<ContactProxy> proxies_;  ///< room for every step of the contact walk, written over each frame
     std::vector<ContactEvent> events_;
     std::vector<World::Removed> ghost_tags_;
     GameObject ghost_;  ///< stands in for a removed object when its contacts end
