@@ -257,20 +257,21 @@ void Engine::contact_phase() {
     size_t proxy_count = 0;
     for (size_t i = 0; i < steps; ++i) {
         Handle h;
-        // A copy: the proxy written below cannot be taken for it, so nothing is read twice.
-        Placement place;
+        const Placement* at;
         if (by_slot) {
-            const Placement& at = world_.slot_placement(uint32_t(i));
-            if (!at.has(kTakesPart)) continue;
-            place = at;
+            at = &world_.slot_placement(uint32_t(i));
+            if (!at->has(kTakesPart)) continue;
             h = world_.slot_handle(uint32_t(i));
         } else {
             world_.prefetch_placement(i + kPrefetchPlacements, !all_live);
             h = order[i];
             if (!all_live && !world_.get(h)) continue;
-            place = world_.placement(h);
-            if (!place.has(kTakesPart)) continue;
+            at = &world_.placement(h);
+            if (!at->has(kTakesPart)) continue;
         }
+        // A copy, of a collider's only: the proxy written below cannot be taken for it, so
+        // nothing is read twice.
+        const Placement place = *at;
         Affine wm;
         if (!(place.bits & (Placement::kChild | Placement::kHeadingStale))) {
             // A root whose heading is worked out, as nearly every collider is (every bullet):
