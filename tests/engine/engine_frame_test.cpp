@@ -242,19 +242,21 @@ TEST(EngineFrame, AnObjectDestroyedEarlierInTheFrameStillGetsItsContacts) {
 
 TEST(EngineFrame, EveryContactWithObjectsRemovedTogetherEndsWithTheRightOne) {
     // Many colliders removed in one frame, most of them touching nothing: each one that
-    // touched the ship is named in its own contact end, once, in key order.
+    // touched the ship is named in its own contact end, once, in key order. The others are
+    // spread over a big crowd and removed first, as in a storm, so some rocks find their
+    // place among the removed taken and must be looked up past it.
     constexpr int kRocks = 40;
     json objects = json::array({box("Ship", "player", {0, 0}, "ship")});
     for (int i = 0; i < kRocks; ++i) objects.push_back(box("R" + std::to_string(i), "enemy", {0.01f * float(i), 0}, "r"));
     Fixture f({{"scenes/Boot.json", {{"objects", objects}}}});
     f.engine->load_scene_now("Boot");
-    f.crowd(300);
+    f.crowd(3000);
     f.frame();
-    for (int i = 0; i < kRocks; ++i) destroy(*f.find(("R" + std::to_string(i)).c_str()));
     std::vector<GameObject*> crowd;
     for (Handle h : f.engine->world().order())
         if (GameObject* o = f.engine->world().get(h); o && o->name_str() == "Crowd") crowd.push_back(o);
-    for (GameObject* o : crowd) destroy(*o);
+    for (size_t i = 0; i < crowd.size(); i += 7) destroy(*crowd[i]);
+    for (int i = 0; i < kRocks; ++i) destroy(*f.find(("R" + std::to_string(i)).c_str()));
     f.frame();  // removed at the end of this frame
     g_log.clear();
     f.frame();
