@@ -282,10 +282,9 @@ void Engine::contact_phase() {
             if (!world_.active_in_hierarchy(h)) continue;
             wm = world_.world_matrix(h);
         }
-        // The extent as filed: a box's full size, or a circle's radius in x.
-        const ColliderBox& box = world_.collider_box(h, place);
-        const bool circle = place.has(Placement::kCircle);
-        const Vec2 center = wm.apply(box.offset);
+        const ColliderShape shape = GameObject::shape_of(place, world_.collider_box(h, place));
+        const bool circle = shape.kind == ColliderShape::Kind::Circle;
+        const Vec2 center = wm.apply(shape.offset);
         // The lengths of the two axes. Most colliders are bullets, unscaled roots whose axes are
         // a unit heading: a length that sums to exactly one needs no root, an axis of length one
         // no division, and axes of one length (as under a uniform scale: the same two squares,
@@ -295,17 +294,17 @@ void Engine::contact_phase() {
         const float sy = (wm.c == -wm.b) & (wm.d == wm.a) ? sx : std::sqrt(wm.c * wm.c + wm.d * wm.d);
         Vec2 half, axis{1, 0};
         if (!circle) {
-            half = {box.size.x * 0.5f * sx, box.size.y * 0.5f * sy};
+            half = {shape.size.x * 0.5f * sx, shape.size.y * 0.5f * sy};
             axis = sx == 1.0f ? Vec2{wm.a, wm.b} : sx > 0 ? Vec2{wm.a / sx, wm.b / sx} : Vec2{1, 0};
         } else {
-            half = {box.size.x * std::max(sx, sy), 0};
+            half = {shape.radius * std::max(sx, sy), 0};
         }
         // Written over in place, each field once: the room is kept between frames, so the
         // proxy's defaults are never written first only to be written over.
         ContactProxy& p = proxies_[proxy_count++];
         p.key = h.key();
         p.layer = place.layer;
-        p.kind = circle ? ColliderShape::Kind::Circle : ColliderShape::Kind::Box;
+        p.kind = shape.kind;
         p.center = center;
         p.half = half;
         p.axis = axis;
